@@ -1,0 +1,11 @@
+// The molder: values back to source text (mold) or display text (form).
+#pragma once
+#include <string>
+#include "core/series.h"
+#include "core/value.h"
+
+void mold_into(Series* out, const Value& v, bool mold);
+Value mold_to_string(const Value& v, bool mold);
+std::string mold_text(const Value& v, bool mold);
+// Text of a time! or date! in the molded form (shared with conversions).
+void mold_time(Series* out, int64_t secs, int32_t nanos);

@@ -1,0 +1,15 @@
+// The scanner: source text to values.
+#pragma once
+#include <cstddef>
+#include "core/value.h"
+
+// Scan one value at *cursor (text ends at its first zero byte); advances the cursor.
+// Answers unset! at the end of the text or at a closing "]" or ")".
+Value scan_one(const char*& cursor);
+// Load a whole text into a block, strip a script header into *header when given.
+Value load_text(const char* text, size_t len, Value* header = nullptr);
+// Read a file and load it; raises cannot-open with the path.
+Value load_file(const char* path, Value* header = nullptr);
+// Scan a date/time helper shared with conversions: days from civil.
+int64_t days_from_civil(int64_t y, int64_t m, int64_t d);
+void civil_from_days(int64_t days, int64_t* y, int* m, int* d);

@@ -1,0 +1,165 @@
+#include "frame.h"
+#include <cstdlib>
+#include "raise.h"
+#include "series.h"
+
+Frame* g_root = nullptr;
+Frame* g_current = nullptr;
+
+// Hash index for large frames: open addressing over positions, keyed by canon.
+struct FrameIndex {
+    uint32_t mask;
+    int32_t* slots;  // position or -1
+};
+
+static constexpr int kIndexThreshold = 12;
+
+static void* xrealloc(void* p, size_t n) {
+    void* r = realloc(p, n ? n : 1);
+    if (!r) raise_no_memory();
+    return r;
+}
+
+static inline uint32_t canon_hash(const Symbol* s) { return s->canon->id * 2654435761u; }
+
+static void index_put(Frame* f, int pos) {
+    FrameIndex* ix = f->index;
+    const Symbol* key = f->names[pos]->canon;
+    uint32_t h = canon_hash(key) & ix->mask;
+    while (ix->slots[h] >= 0 && f->names[ix->slots[h]]->canon != key) h = (h + 1) & ix->mask;
+    ix->slots[h] = pos;  // newer entries win
+}
+
+static void index_build(Frame* f) {
+    uint32_t size = 32;
+    while (size < (uint32_t)f->cap * 2) size *= 2;
+    if (!f->index) f->index = static_cast<FrameIndex*>(xrealloc(nullptr, sizeof(FrameIndex)));
+    else free(f->index->slots);
+    f->index->mask = size - 1;
+    f->index->slots = static_cast<int32_t*>(xrealloc(nullptr, size * sizeof(int32_t)));
+    memset(f->index->slots, 0xff, size * sizeof(int32_t));
+    for (int i = 0; i < f->count; i++) index_put(f, i);
+}
+
+Frame* frm_new(Frame* parent, int cap) {
+    Frame* f = static_cast<Frame*>(xrealloc(nullptr, sizeof(Frame)));
+    if (cap < 1) cap = 1;
+    f->refcount = 1;
+    f->count = 0;
+    f->cap = cap;
+    f->names = static_cast<Symbol**>(xrealloc(nullptr, cap * sizeof(Symbol*)));
+    f->values = static_cast<Value*>(xrealloc(nullptr, cap * sizeof(Value)));
+    f->parent = parent;
+    f->index = nullptr;
+    return f;
+}
+
+int frm_add(Frame* f, Symbol* name, const Value& v) {
+    Value copy = v;  // v may live in this frame
+    bool grew = false;
+    if (f->count == f->cap) {
+        if (f->cap >= (1 << 29)) raise_no_memory();
+        int cap = f->cap * 2;
+        f->names = static_cast<Symbol**>(xrealloc(f->names, cap * sizeof(Symbol*)));
+        f->values = static_cast<Value*>(xrealloc(f->values, cap * sizeof(Value)));
+        f->cap = cap;
+        grew = true;
+    }
+    f->names[f->count] = name;
+    f->values[f->count] = copy;
+    int pos = f->count++;
+    if (f->index && !grew) index_put(f, pos);
+    else if (f->index || f->count > kIndexThreshold) index_build(f);
+    return pos;
+}
+
+int frm_find_pos(const Frame* f, const Symbol* name) {
+    if (!f) return -1;
+    const Symbol* key = name->canon;
+    if (f->index) {
+        const FrameIndex* ix = f->index;
+        uint32_t h = canon_hash(key) & ix->mask;
+        for (int32_t p; (p = ix->slots[h]) >= 0; h = (h + 1) & ix->mask)
+            if (f->names[p]->canon == key) return p;
+        return -1;
+    }
+    for (int i = f->count - 1; i >= 0; i--)
+        if (f->names[i]->canon == key) return i;
+    return -1;
+}
+
+Value* frm_find(Frame* f, const Symbol* name) {
+    int p = frm_find_pos(f, name);
+    return p < 0 ? nullptr : &f->values[p];
+}
+
+void frm_set(Frame* f, Symbol* name, const Value& v) {
+    if (Value* slot = frm_find(f, name)) *slot = v;
+    else frm_add(f, name, v);
+}
+
+Value* frm_find_chain(Frame* f, const Symbol* name) {
+    for (; f; f = f->parent)
+        if (Value* v = frm_find(f, name)) return v;
+    return nullptr;
+}
+
+void frm_truncate(Frame* f, int count) {
+    if (count >= f->count) return;
+    f->count = count;
+    if (f->index) index_build(f);
+}
+
+Value* word_resolve(const Value& word) {
+    return frm_find_chain(word.word.bind ? word.word.bind : g_current, word.word.sym);
+}
+
+static void assign_unbound(const Value& word, const Value& v) {
+    if (Value* slot = frm_find_chain(g_current, word.word.sym)) *slot = v;
+    else frm_add(g_root, word.word.sym, v);
+}
+
+void word_assign_setword(const Value& word, const Value& v) {
+    if (Frame* b = word.word.bind) frm_set(b, word.word.sym, v);
+    else assign_unbound(word, v);
+}
+
+void word_assign_set(const Value& word, const Value& v) {
+    if (Frame* b = word.word.bind) {
+        if (Value* slot = frm_find_chain(b, word.word.sym)) *slot = v;
+        else frm_add(b, word.word.sym, v);
+    } else {
+        assign_unbound(word, v);
+    }
+}
+
+// One walker for the three binding variants; `want` decides per word.
+template <typename Want>
+static void bind_walk(Series* block, Frame* f, Want want) {
+    stack_check();
+    for (int32_t i = 0; i < block->len; i++) {
+        Value* v = ser_at(block, i);
+        if (v->type == T_WORD || v->type == T_SET_WORD || v->type == T_GET_WORD) {
+            if (want(v->word.sym)) v->word.bind = f;
+        } else if (is_block_type(v->type) && v->ser != block) {
+            bind_walk(v->ser, f, want);
+        }
+    }
+}
+
+void bind_known(Series* block, Frame* f) {
+    bind_walk(block, f, [f](Symbol* s) { return frm_find_pos(f, s) >= 0; });
+}
+
+void bind_all(Series* block, Frame* f) {
+    bind_walk(block, f, [](Symbol*) { return true; });
+}
+
+void bind_known_or_listed(Series* block, Frame* f, Symbol* const* list, int nlist) {
+    bind_walk(block, f, [=](Symbol* s) {
+        if (frm_find_pos(f, s) >= 0) return true;
+        for (int i = 0; i < nlist; i++)
+            if (list[i]->canon == s->canon) return true;
+        return false;
+    });
+}

@@ -1,0 +1,17 @@
+#include "image.h"
+#include <cstdlib>
+#include "raise.h"
+
+ImageRec* img_new(int w, int h) {
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    size_t bytes = (size_t)w * (size_t)h * 4;
+    if (bytes / 4 / (size_t)h != (size_t)w || bytes > ((size_t)1 << 34)) raise_no_memory();
+    ImageRec* r = static_cast<ImageRec*>(malloc(sizeof(ImageRec)));
+    uint8_t* px = static_cast<uint8_t*>(calloc(bytes, 1));
+    if (!r || !px) { free(r); free(px); raise_no_memory(); }
+    r->width = w;
+    r->height = h;
+    r->pixels = px;
+    return r;
+}

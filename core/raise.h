@@ -1,0 +1,29 @@
+// Raising errors: the raised-error record and the exceptions that unwind to traps.
+#pragma once
+#include <cstddef>
+#include <string>
+
+struct RaisedError {
+    std::string id, arg1, arg2, arg3;
+    bool has_id = false, has1 = false, has2 = false, has3 = false;
+};
+extern RaisedError g_raised;
+
+// Thrown by raise; the record itself lives in g_raised.
+struct ScriptError {};
+
+// Raise an error with an id and up to two argument texts (nullptr: absent).
+[[noreturn]] void raise_error(const char* id, const char* arg1 = nullptr, const char* arg2 = nullptr);
+// Hook run on every raise (the evaluator prints the trace there).
+extern void (*g_raise_hook)();
+
+// Stack depth guard for every recursive routine.
+extern char* g_stack_limit;
+[[noreturn]] void raise_stack_overflow();
+// Allow `usable` bytes of stack below the caller's frame before stack_check raises.
+void stack_guard_init(size_t usable);
+inline void stack_check() {
+    char here;
+    if (&here < g_stack_limit) raise_stack_overflow();
+}
+[[noreturn]] void raise_no_memory();

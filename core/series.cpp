@@ -1,0 +1,143 @@
+#include "series.h"
+#include <cstdlib>
+#include "raise.h"
+
+static constexpr int64_t kMaxElems = INT32_MAX - 1;
+
+static size_t storage_size(int kind, int64_t cap) {
+    return kind == SK_VALUES ? (size_t)cap * sizeof(Value) : (size_t)cap + (kind == SK_TEXT ? 1 : 0);
+}
+
+static void* alloc_or_raise(void* old, size_t bytes) {
+    void* p = realloc(old, bytes ? bytes : 1);
+    if (!p) raise_no_memory();
+    return p;
+}
+
+Series* ser_new(int kind, int64_t cap) {
+    if (cap <= 0) cap = 1;
+    if (cap > kMaxElems) raise_no_memory();
+    Series* s = static_cast<Series*>(alloc_or_raise(nullptr, sizeof(Series)));
+    s->refcount = 1;
+    s->kind = kind;
+    s->len = 0;
+    s->cap = (int32_t)cap;
+    s->lineflag = 0;
+    s->data = malloc(storage_size(kind, cap));
+    if (!s->data) { free(s); raise_no_memory(); }
+    if (kind == SK_TEXT) ser_text(s)[0] = 0;
+    return s;
+}
+
+void ser_grow(Series* s, int64_t needed) {
+    if (needed <= s->cap) return;
+    if (needed > kMaxElems) raise_no_memory();
+    int64_t c = s->cap;
+    do c *= 2; while (c < needed);
+    if (c > kMaxElems) c = kMaxElems;
+    s->data = alloc_or_raise(s->data, storage_size(s->kind, c));
+    s->cap = (int32_t)c;
+}
+
+void ser_reserve(Series* s, int64_t needed) { ser_grow(s, needed); }
+
+static void terminate(Series* s) {
+    if (s->kind == SK_TEXT) ser_text(s)[s->len] = 0;
+}
+
+void ser_append_value(Series* s, const Value& v) {
+    if (s->len >= s->cap) {
+        Value copy = v;  // v may live inside this series
+        ser_grow(s, (int64_t)s->len + 1);
+        ser_values(s)[s->len++] = copy;
+        return;
+    }
+    ser_values(s)[s->len++] = v;
+}
+
+void ser_append_byte(Series* s, uint8_t b) {
+    if (s->len >= s->cap) ser_grow(s, (int64_t)s->len + 1);
+    ser_bytes(s)[s->len++] = b;
+    terminate(s);
+}
+
+void ser_append_bytes(Series* s, const void* p, int64_t n) {
+    if (n <= 0) return;
+    ser_grow(s, (int64_t)s->len + n);
+    memmove(ser_bytes(s) + s->len, p, (size_t)n);
+    s->len += (int32_t)n;
+    terminate(s);
+}
+
+void ser_append_text(Series* s, const char* text) { ser_append_bytes(s, text, (int64_t)strlen(text)); }
+
+int64_t ser_open_gap(Series* s, int64_t pos, int64_t n) {
+    if (pos < 0) pos = 0;
+    if (pos > s->len) pos = s->len;
+    if (n <= 0) return pos;
+    ser_grow(s, (int64_t)s->len + n);
+    int es = elem_size(s->kind);
+    char* base = static_cast<char*>(s->data);
+    memmove(base + (pos + n) * es, base + pos * es, (size_t)(s->len - pos) * es);
+    s->len += (int32_t)n;
+    terminate(s);
+    return pos;
+}
+
+void ser_insert_value(Series* s, int64_t pos, const Value& v) {
+    Value copy = v;
+    pos = ser_open_gap(s, pos, 1);
+    ser_values(s)[pos] = copy;
+}
+
+void ser_insert_byte(Series* s, int64_t pos, uint8_t b) {
+    pos = ser_open_gap(s, pos, 1);
+    ser_bytes(s)[pos] = b;
+}
+
+int64_t ser_remove(Series* s, int64_t pos, int64_t n) {
+    if (pos < 0) pos = 0;
+    if (pos >= s->len) return pos;
+    if (n > s->len - pos) n = s->len - pos;
+    if (n <= 0) return pos;
+    int es = elem_size(s->kind);
+    char* base = static_cast<char*>(s->data);
+    memmove(base + pos * es, base + (pos + n) * es, (size_t)(s->len - pos - n) * es);
+    s->len -= (int32_t)n;
+    terminate(s);
+    return s->len;
+}
+
+void ser_set_len(Series* s, int64_t n) {
+    if (n < 0) n = 0;
+    ser_grow(s, n);
+    if (s->kind == SK_VALUES && n > s->len)
+        memset(ser_values(s) + s->len, 0, (size_t)(n - s->len) * sizeof(Value));
+    s->len = (int32_t)n;
+    terminate(s);
+}
+
+Series* ser_copy_range(const Series* s, int64_t from, int64_t n, int64_t min_cap) {
+    if (from < 0) from = 0;
+    if (from > s->len) from = s->len;
+    if (n > s->len - from) n = s->len - from;
+    if (n < 0) n = 0;
+    Series* c = ser_new(s->kind, n > min_cap ? n : min_cap);
+    int es = elem_size(s->kind);
+    if (n) memcpy(c->data, static_cast<const char*>(s->data) + from * es, (size_t)n * es);
+    c->len = (int32_t)n;
+    terminate(c);
+    return c;
+}
+
+void ser_retain(Series* s) {
+    if (s) s->refcount++;
+}
+
+void ser_release(Series* s) {
+    if (!s) return;
+    if (s->refcount-- <= 1) {
+        free(s->data);
+        free(s);
+    }
+}

@@ -1,0 +1,19 @@
+// The symbol pool: one shared, interned record per distinct spelling.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct Symbol {
+    const char* text;  // zero-terminated private copy
+    uint32_t len;
+    uint32_t id;       // dense number, in order of interning
+    Symbol* canon;     // the ASCII-lower-cased spelling: equal canon means same word
+};
+
+// Case-sensitive: "abc" and "ABC" are two symbols with the same canon.
+Symbol* sym_intern(const char* text, size_t len);
+Symbol* sym_intern(const char* text);
+uint32_t sym_count();
+inline bool sym_same_word(const Symbol* a, const Symbol* b) { return a->canon == b->canon; }
+// ASCII case-insensitive equality of a symbol and a text.
+bool sym_is(const Symbol* s, const char* text);

@@ -1,0 +1,49 @@
+// Function records shared by function!, native! and routine! values.
+#pragma once
+#include "core/frame.h"
+#include "core/value.h"
+
+typedef void (*NativeFn)(Value* out, Value* args, int count);
+
+enum ArgKind : uint8_t { ARG_EVAL = 0, ARG_QUOTED = 1, ARG_LITERAL = 2 };
+
+// One slot of the argument vector: plain arguments first, then each refinement's
+// flag slot followed by its arguments; locals follow in a user function's frame.
+struct SlotInfo {
+    Symbol* name;
+    uint8_t kind;     // ArgKind
+    uint8_t is_ref;   // refinement flag slot
+    uint8_t nrefargs; // for a refinement: arguments following it
+};
+
+struct Func {
+    int32_t refcount;
+    Symbol* name;
+    Frame* closure;
+    Frame* locals;
+    Value spec;
+    Value body;
+    uint8_t is_native;
+    uint8_t infix;
+    uint8_t is_routine;
+    int32_t native_index;   // row of the native table, -1 while unresolved
+    void* routine;          // external routine descriptor
+    int32_t nargs;          // plain arguments
+    int32_t nrefs;          // refinements
+    int32_t nslots;         // argument vector slots
+    int32_t nlocals;
+    SlotInfo* slots;        // nslots + nlocals entries
+};
+
+extern Func* g_running_native;
+
+Func* fn_new();
+void fn_parse_spec(Func* f, const Value& spec);
+Value fn_make(const Value& spec, const Value& body);                 // func
+Value fn_make_native_row(int row);                                     // from the table
+Value fn_make_native_spec(const Value& spec);                          // native, action, op
+Value fn_call(Func* f, Value* args, int count);                        // call with vector
+// Slot of a refinement by name in the running native's spec, or -1.
+int fn_ref_slot(const Func* f, const char* refname);
+// Convenience for natives: is the refinement of that name set in this call?
+bool fn_ref_used(const Value* args, const char* refname);

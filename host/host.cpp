@@ -1,0 +1,1 @@
+// Host services: files, network, processes, sound, libraries.
