@@ -1,1 +1,50 @@
-int main() { return 0; }
+// Runs the interpreter on a thread with a large stack so deep nesting is bounded by
+// explicit limits, not by the size of the main thread's stack.
+#include <pthread.h>
+#include <cstdio>
+#include <cstdlib>
+#include "app.h"
+#include <new>
+#include "core/raise.h"
+#include "eval/error.h"
+
+namespace {
+constexpr size_t kStackBytes = size_t(1) << 30;
+constexpr size_t kStackReserve = size_t(8) << 20;  // kept free for error reporting and unwinding
+
+struct Args { int argc; char** argv; size_t stack; int code; };
+
+void* interpreter_thread(void* p) {
+    Args* args = static_cast<Args*>(p);
+    stack_guard_init(args->stack - kStackReserve);
+    try {
+        app_startup();
+        args->code = app_main(args->argc, args->argv);
+    } catch (ScriptError&) {
+        // An error with no trap active: report it and end with code 1.
+        err_print_script_error();
+        args->code = 1;
+    } catch (std::bad_alloc&) {
+        err_note_no_memory();
+        err_print_script_error();
+        args->code = 1;
+    }
+    return nullptr;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args{argc, argv, kStackBytes, 0};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kStackBytes);
+    pthread_t th;
+    if (pthread_create(&th, &attr, interpreter_thread, &args) != 0) {
+        args.stack = kStackReserve + (size_t(2) << 20);  // the main thread's 8 MB
+        interpreter_thread(&args);
+    } else {
+        pthread_join(th, nullptr);
+    }
+    fflush(stdout);
+    return args.code;
+}

@@ -1,1 +1,239 @@
-// placeholder
+// Building the world the language runs in: natives, datatypes, constants, system, boot texts.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "app.h"
+#include "codec/scan.h"
+#include "core/frame.h"
+#include "eval/object.h"
+#include "core/series.h"
+#include "eval/error.h"
+#include "eval/eval.h"
+#include "eval/func.h"
+#include "natives/registry.h"
+
+const char* const kVersionText = "2.7.8.3.1";
+const char* const kBuildTag = "demo7-2026-11-10";
+static const char* const kCoreVersionText = "2.7.8";
+static const char* const kBuildDateText = "1-Jan-2011/16:39:07-8:00";
+
+struct BootText { const char* name; const char* text; size_t len; };
+extern const BootText g_boot_texts[];
+
+const char* app_boot_text(const char* name, size_t* len) {
+    for (const BootText* b = g_boot_texts; b->name; b++)
+        if (strcmp(b->name, name) == 0) {
+            *len = b->len;
+            return b->text;
+        }
+    *len = 0;
+    return "";
+}
+
+static void set_root(const char* name, const Value& v) { frm_set(g_root, sym_intern(name), v); }
+static Value* get_in(Frame* f, const char* name) { return f ? frm_find(f, name) : nullptr; }
+static Frame* object_in(Frame* f, const char* name) {
+    Value* v = get_in(f, name);
+    return v && v->type == T_OBJECT ? v->obj : nullptr;
+}
+
+static void install_natives() {
+    reg_install_impls();
+    for (int i = 0; i < g_native_row_count; i++) set_root(g_native_rows[i].name, fn_make_native_row(i));
+}
+
+static void install_operators() {
+    static const char* const ops[][2] = {
+        {"+", "add"}, {"-", "subtract"}, {"*", "multiply"}, {"/", "divide"}, {"**", "power"},
+        {"//", "remainder"}, {"=", "equal?"}, {"<>", "not-equal?"}, {"<", "lesser?"},
+        {">", "greater?"}, {"<=", "lesser-or-equal?"}, {">=", "greater-or-equal?"},
+        {"and", "and~"}, {"or", "or~"}, {"xor", "xor~"}};
+    for (auto& op : ops) {
+        Value* v = frm_find(g_root, op[1]);
+        if (!v) continue;
+        Value fn = *v;
+        set_root(op[0], fn);
+        if (fn.type == T_NATIVE) fn.fn->infix = 1;
+    }
+}
+
+static void install_datatypes() {
+    static const struct { const char* name; int type; } words[] = {
+        {"none!", 0}, {"logic!", 2}, {"integer!", 3}, {"decimal!", 4}, {"char!", 5}, {"tuple!", 6},
+        {"pair!", 7}, {"string!", 8}, {"binary!", 9}, {"block!", 10}, {"paren!", 16}, {"word!", 11},
+        {"set-word!", 12}, {"get-word!", 13}, {"lit-word!", 14}, {"refinement!", 15}, {"path!", 17},
+        {"file!", 18}, {"url!", 19}, {"email!", 20}, {"issue!", 21}, {"tag!", 22}, {"object!", 23},
+        {"function!", 24}, {"native!", 25}, {"datatype!", 27}, {"error!", 28}, {"time!", 29},
+        {"date!", 30}, {"money!", 31}, {"image!", 32}, {"series!", 10}, {"number!", 3},
+        {"any-type!", 0}, {"bitset!", 34}, {"event!", 0}, {"port!", 0}, {"struct!", 40},
+        {"library!", 38}, {"any-string!", 8}, {"hash!", 10}, {"list!", 10}, {"map!", 10},
+        {"symbol!", 11}, {"typeset!", 10}, {"lit-path!", 37}, {"set-path!", 35}, {"get-path!", 36},
+        {"action!", 25}, {"routine!", 39}, {"vector!", 33}, {"end!", 0}, {"unset!", 1}, {"op!", 26},
+        {"date!", 30}, {"any-block!", 10}, {"any-function!", 24}};
+    for (auto& w : words) set_root(w.name, val_datatype(w.type));
+    Value all = val_block(T_COUNT);
+    for (int t = 0; t < T_COUNT; t++) ser_append_value(all.ser, val_datatype(t));
+    set_root("datatypes", all);
+}
+
+static Value charset_of(const char* chars) {
+    Value v = val_binary(nullptr, 0);
+    v.type = T_BITSET;
+    ser_set_len(v.ser, 32);
+    memset(ser_bytes(v.ser), 0, 32);
+    for (const unsigned char* p = (const unsigned char*)chars; *p; p++) ser_bytes(v.ser)[*p >> 3] |= 1 << (*p & 7);
+    return v;
+}
+
+static void install_constants() {
+    set_root("true", val_logic(true));
+    set_root("false", val_logic(false));
+    set_root("none", val_none());
+    set_root("newline", val_char(10));
+    set_root("tab", val_char(9));
+    set_root("crlf", val_string("\r\n"));
+    set_root("space", val_char(32));
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    set_root("digit", charset_of("0123456789"));
+    set_root("alpha", charset_of(letters));
+    set_root("letter", charset_of(letters));
+    set_root("upper", charset_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    set_root("lower", charset_of("abcdefghijklmnopqrstuvwxyz"));
+    set_root("hex", charset_of("0123456789ABCDEFabcdef"));
+    set_root("whitespace", charset_of(" \t\r\n"));
+    char punct[40], *p = punct;
+    for (int c = 33; c < 127; c++)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) *p++ = (char)c;
+    *p = 0;
+    set_root("punct", charset_of(punct));
+    set_root("crlf-chars", charset_of("\r\n"));
+}
+
+static void install_first_system() {
+    Frame* f = frm_new(nullptr);
+    frm_add(f, sym_intern("version"), val_tuple4(2, 7, 8, 255));
+    frm_add(f, sym_intern("product"), val_word(T_WORD, "core"));
+    frm_add(f, sym_intern("platform"), val_tuple4(0, 3, 1, 255));
+    frm_add(f, sym_intern("options"), val_none());
+    frm_add(f, sym_intern("standard"), val_none());
+    set_root("system", val_object(f));
+}
+
+static Value load_boot(const char* name) {
+    size_t len;
+    const char* text = app_boot_text(name, &len);
+    return load_text(text, len);
+}
+
+static void reregister(const char* name) {
+    int row = reg_find_row(name);
+    if (row >= 0) set_root(name, fn_make_native_row(row));
+}
+
+static Frame* root_system() {
+    Value* s = frm_find(g_root, "system");
+    return s && s->type == T_OBJECT ? s->obj : nullptr;
+}
+
+static void fill_system(Frame* sys) {
+    frm_set(sys, sym_intern("words"), val_object(g_root));
+    Frame* script = frm_new(g_root);
+    frm_add(script, sym_intern("path"), val_string_n(T_FILE, "./", 2));
+    frm_add(script, sym_intern("args"), val_block());
+    frm_add(script, sym_intern("title"), val_string("Untitled"));
+    Value* std_script = get_in(object_in(sys, "standard"), "script");
+    frm_add(script, sym_intern("header"), std_script ? *std_script : val_none());
+    frm_add(script, sym_intern("parent"), val_none());
+    frm_set(sys, sym_intern("script"), val_object(script));
+    Frame* opts = frm_new(g_root);
+    frm_add(opts, sym_intern("boot"), val_none());
+    frm_add(opts, sym_intern("home"), val_string("./"));
+    frm_add(opts, sym_intern("args"), val_block());
+    frm_add(opts, sym_intern("script"), val_none());
+    frm_add(opts, sym_intern("quiet"), val_logic(false));
+    frm_set(sys, sym_intern("options"), val_object(opts));
+}
+
+static void set_versions(Frame* sys) {
+    static const char* const fields[][2] = {
+        {"version", kVersionText}, {"core", kCoreVersionText}, {"build", kBuildDateText}};
+    for (auto& fv : fields) {
+        Value blk = load_text(fv[1], strlen(fv[1]));
+        if (blk.ser->len > 0) frm_set(sys, sym_intern(fv[0]), *ser_at(blk.ser, 0));
+    }
+    frm_set(sys, sym_intern("product"), val_word(T_WORD, "Dada"));
+}
+
+static void build_prototypes(Frame* standard) {
+    Frame* feel = frm_new(g_root);
+    for (const char* n : {"detect", "over", "engage", "redo"}) frm_add(feel, sym_intern(n), val_none());
+    Frame* face = frm_new(g_root, 32);
+    auto add = [face](const char* n, const Value& v) { frm_add(face, sym_intern(n), v); };
+    add("pane", val_block());
+    add("feel", val_object(feel));
+    add("offset", val_pair(0, 0));
+    add("size", val_pair(100, 100));
+    add("text", val_string(""));
+    add("color", val_tuple4(0, 0, 0, 255));
+    for (const char* n : {"image", "draw", "effect", "font", "para", "edge", "data", "rate"}) add(n, val_none());
+    for (const char* n : {"actors", "options", "flags"}) add(n, val_block());
+    for (const char* n : {"state", "edge", "parent", "action", "alt-action"}) add(n, val_none());
+    set_root("face", val_object(face));
+    set_root("feel", val_object(feel));
+    if (standard) {
+        frm_set(standard, sym_intern("face"), val_object(face));
+        frm_set(standard, sym_intern("feel"), val_object(feel));
+    }
+}
+
+// The boot block's value is a block of blocks: action specs, native specs, mezzanine, system.
+static bool run_boot_block() {
+    Value outer = ev_block(load_boot("1-boot").ser, g_root);
+    if (outer.type != T_BLOCK) return false;
+    for (int32_t i = 0; i < 4 && i < outer.ser->len; i++) {
+        Value part = *ser_at(outer.ser, i);
+        if (part.type == T_BLOCK) ev_block(part.ser, g_root);
+    }
+    return true;
+}
+
+static void run_extra_module() {
+    const char* extra = getenv("Q2_EXTRA_MODULE");
+    if (!extra || !*extra) return;
+    Value blk = load_file(extra);
+    app_run_module(blk, extra);
+}
+
+void app_startup() {
+    err_init_trace();
+    g_root = g_current = frm_new(nullptr, 2048);
+    install_natives();
+    install_operators();
+    install_datatypes();
+    install_constants();
+    install_first_system();
+    if (run_boot_block()) {
+        for (const char* n : {"forall", "forskip", "round"}) reregister(n);
+        if (Frame* sys = root_system()) {
+            fill_system(sys);
+            set_versions(sys);
+        }
+        Frame* standard = object_in(root_system(), "standard");
+        for (const char* n : {"face", "feel", "error", "port", "para", "font", "sound"})
+            if (Value* v = get_in(standard, n)) set_root(n, *v);
+        build_prototypes(standard);
+        for (const char* t : {"2-mezz", "3-protocols", "4-graphics", "5-draw", "6-view"})
+            ev_block(load_boot(t).ser, g_root);
+        if (!getenv("Q2_SKIP_VIEW")) {
+            Value desk = load_boot("7-desktop");
+            app_run_module(desk, "Dada Desktop");
+            reregister("alert");
+            reregister("request-file");
+        }
+        for (const char* n : {"round", "forall", "forskip", "exists?", "rename", "delete", "with", "size?",
+                              "dir?", "make-dir", "clean-path", "split-path", "dirize", "suffix?", "apply"})
+            reregister(n);
+    }
+    g_current = g_root;
+    run_extra_module();
+}

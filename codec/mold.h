@@ -6,6 +6,8 @@
 
 void mold_into(Series* out, const Value& v, bool mold);
 Value mold_to_string(const Value& v, bool mold);
+// mold/only: a block's or paren's molded text without its outer brackets.
+Value mold_only_string(const Value& v);
 std::string mold_text(const Value& v, bool mold);
 // Text of a time! or date! in the molded form (shared with conversions).
 void mold_time(Series* out, int64_t secs, int32_t nanos);

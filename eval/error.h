@@ -19,3 +19,6 @@ struct ThrowSignal { Value value; };
 Value err_from_raised(Series* near);
 // Text of a raised error for the top-level line: "id arg1 arg2".
 void err_print_script_error();
+void err_note_no_memory();      // record an allocation failure as a raised no-memory
+void err_init_trace();          // Q2_TRACE
+extern int g_catch_depth;

@@ -1,1 +1,170 @@
 #include "eval.h"
+#include <sys/mman.h>
+#include <cstdio>
+#include <cstdlib>
+#include "codec/mold.h"
+#include "core/raise.h"
+#include "func.h"
+#include "natives/registry.h"
+#include "path.h"
+
+int g_unwind = 0;
+Value g_return_slot;
+Series* g_trace_blk = nullptr;
+int32_t g_trace_pos = 0;
+Symbol* g_pending_refs[kMaxPendingRefs];
+int g_npending = 0;
+int g_depth = 0;
+int g_depth_limit = 20000;
+
+DepthGuard::DepthGuard() {
+    if (++g_depth > g_depth_limit) {
+        g_depth--;
+        raise_error("stack-overflow");
+    }
+    stack_check();
+}
+
+// ---- argument stack ---------------------------------------------------------
+
+static constexpr size_t kArgStackCells = size_t(1) << 22;
+static Value* g_argbase = nullptr;
+Value* g_argsp = nullptr;
+
+Value* argstack_push(int n) {
+    if (!g_argbase) {
+        void* p = mmap(nullptr, kArgStackCells * sizeof(Value), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) raise_no_memory();
+        g_argbase = g_argsp = static_cast<Value*>(p);
+    }
+    if (g_argsp + n > g_argbase + kArgStackCells) raise_error("stack-overflow");
+    Value* v = g_argsp;
+    memset(v, 0, sizeof(Value) * n);
+    g_argsp += n;
+    return v;
+}
+
+// ---- words ------------------------------------------------------------------
+
+[[noreturn]] static void report_undefined(const Value& w, Series* blk, int32_t pos) {
+    fflush(stdout);
+    fprintf(stderr, "** not-defined '%s' idx=%d len=%d root?=%d near:", w.word.sym->text, pos,
+            blk->len, frm_find(g_root, w.word.sym) ? 1 : 0);
+    int32_t from = pos - 6 > 0 ? pos - 6 : 0;
+    for (int32_t i = from; i <= pos + 5 && i < blk->len; i++)
+        fprintf(stderr, " %s", mold_text(*ser_at(blk, i), true).c_str());
+    fputc('\n', stderr);
+    raise_error("not-defined", w.word.sym->text);
+}
+
+static void settrace(const Value& w) {
+    static const bool on = getenv("Q2_SETTRACE") != nullptr;
+    if (!on) return;
+    const Symbol* s = w.word.sym;
+    if (strcmp(s->text, "facet-words") && strcmp(s->text, "vid-words") && strcmp(s->text, "track")) return;
+    fprintf(stderr, "SET %s wc=%p Current=%p Root=%p\n", s->text, (void*)w.word.bind, (void*)g_current,
+            (void*)g_root);
+}
+
+// A native made from a spec learns its table row and name from its first set-word.
+static void name_function(const Value& w, const Value& v) {
+    Func* f = v.fn;
+    if (!f) return;
+    if (v.type == T_NATIVE && f->native_index < 0 && !f->is_routine) {
+        f->native_index = reg_find_row(w.word.sym->text);
+        f->name = w.word.sym;
+    } else if (v.type == T_FUNCTION && !f->name) {
+        f->name = w.word.sym;
+    }
+}
+
+void ev_store_setword(const Value& w, const Value& v) {
+    settrace(w);
+    if (v.type == T_NATIVE || v.type == T_FUNCTION) name_function(w, v);
+    word_assign_setword(w, v);
+}
+
+// ---- the loop ---------------------------------------------------------------
+
+Value ev_one(Series* blk, int32_t& pos) {
+    if (pos >= blk->len) return val_unset();
+    g_trace_blk = blk;
+    g_trace_pos = pos;
+    Value v = *ser_at(blk, pos++);
+    switch (v.type) {
+    case T_WORD: {
+        Value* found = word_resolve(v);
+        if (!found) report_undefined(v, blk, pos);
+        if (is_func_type(found->type)) return ev_apply(*found, blk, pos);
+        return *found;
+    }
+    case T_SET_WORD: {
+        Value r = ev_next(blk, pos);
+        ev_store_setword(v, r);
+        return r;
+    }
+    case T_GET_WORD: {
+        Value* found = word_resolve(v);
+        if (!found) raise_error("not-defined", v.word.sym->text);
+        return *found;
+    }
+    case T_LIT_WORD:
+        v.type = T_WORD;
+        return v;
+    case T_PAREN:
+        return ev_block(v.ser, g_current);
+    case T_PATH:
+        return path_eval(v, blk, pos);
+    case T_SET_PATH:
+        return path_set(v, blk, pos);
+    case T_GET_PATH:
+        return path_get(v);
+    default:
+        return v;
+    }
+}
+
+static Func* infix_at(Series* blk, int32_t pos) {
+    const Value* w = ser_at(blk, pos);
+    if (w->type != T_WORD) return nullptr;
+    const Value* f = frm_find_chain(g_current, w->word.sym);
+    if (!f || f->type != T_NATIVE || !f->fn->infix) return nullptr;
+    return f->fn;
+}
+
+Value ev_next(Series* blk, int32_t& pos) {
+    Value r = ev_one(blk, pos);
+    while (pos < blk->len) {
+        Func* op = infix_at(blk, pos);
+        if (!op) break;
+        pos++;
+        ArgMark mark;
+        Value* args = argstack_push(op->nslots > 2 ? op->nslots : 2);
+        args[0] = r;
+        args[1] = ev_one(blk, pos);
+        r = fn_call(op, args, 2);
+    }
+    return r;
+}
+
+Value ev_block(Series* blk, Frame* ctx) {
+    DepthGuard depth;
+    ContextGuard cg(ctx);
+    Value r = val_unset();
+    int32_t pos = 0;
+    while (pos < blk->len && g_unwind == 0) r = ev_next(blk, pos);
+    return r;
+}
+
+Value ev_reduce(const Value& bv) {
+    DepthGuard depth;
+    Series* blk = bv.ser;
+    Value out = val_block(val_len(bv) > 8 ? (int)val_len(bv) : 8);
+    int32_t pos = (int32_t)val_pos(bv);
+    while (pos < blk->len) {
+        Value r = ev_next(blk, pos);
+        ser_append_value(out.ser, r);
+    }
+    return out;
+}

@@ -6,6 +6,13 @@
 
 extern int g_unwind;          // 0 normal, 1 break, 2 return/exit
 extern Value g_return_slot;
+extern Series* g_trace_blk;   // block and position most recently entered
+extern int32_t g_trace_pos;
+
+// Refinements named by a path, taken by the next function application.
+enum { kMaxPendingRefs = 32 };
+extern Symbol* g_pending_refs[kMaxPendingRefs];
+extern int g_npending;
 
 Value ev_one(Series* blk, int32_t& pos);
 Value ev_next(Series* blk, int32_t& pos);
@@ -14,10 +21,28 @@ inline Value ev_do(const Value& blockval) { return ev_block(blockval.ser, g_curr
 // Evaluate every expression from the value's index into a new block.
 Value ev_reduce(const Value& blockval);
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos);  // apply from block
+void ev_store_setword(const Value& setword, const Value& v);
+
+// Nesting limit for evaluation (blocks, parens, calls).
+extern int g_depth;
+extern int g_depth_limit;
+struct DepthGuard {
+    DepthGuard();
+    ~DepthGuard() { g_depth--; }
+};
 
 // Keeps the current context across a scope; restores it on every exit.
 struct ContextGuard {
     Frame* saved;
     explicit ContextGuard(Frame* next) : saved(g_current) { g_current = next; }
     ~ContextGuard() { g_current = saved; }
+};
+
+// The argument stack: vectors for calls and saved frame values, popped on every exit.
+Value* argstack_push(int n);          // n cells, all none!
+extern Value* g_argsp;
+struct ArgMark {
+    Value* saved;
+    ArgMark() : saved(g_argsp) {}
+    ~ArgMark() { g_argsp = saved; }
 };

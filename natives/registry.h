@@ -14,4 +14,4 @@ void reg_install_impls();          // fill g_native_fns from every family table
 int reg_find_row(const char* name); // first row with exactly that name, or -1
 
 // Helpers for native routines.
-#define NATIVE(name) static void name(Value* out, Value* a, int n)
+#define NATIVE(name) static void name(Value* out, Value* a, int argc)

@@ -67,13 +67,16 @@ def parse(path):
             cur = {"line": i, "inputs": [], "expect": [], "args": None, "code": 0,
                    "env": pending_env, "files": pending_files, "stdin": pending_stdin}
             pending_env, pending_files, pending_stdin = {}, {}, None
-        if line.startswith(">> ") or line == ">>":
+        if cur["args"] is not None:
+            if line.startswith("? "):
+                cur["code"] = int(line[2:])
+            else:
+                cur["expect"].append(("line", "" if line == "<blank>" else line))
+        elif line.startswith(">> ") or line == ">>":
             cur["inputs"].append(line[3:])
             cur["expect"].append(("prompt", None))
-        elif line.startswith("$ ") and cur["args"] is None and not cur["inputs"]:
+        elif (line == "$" or line.startswith("$ ")) and not cur["inputs"]:
             cur["args"] = shlex.split(line[2:])
-        elif line.startswith("? ") and cur["args"] is not None:
-            cur["code"] = int(line[2:])
         else:
             cur["expect"].append(("line", "" if line == "<blank>" else line))
     flush()

@@ -1,0 +1,17 @@
+// The host program: start-up, command line, console.
+#pragma once
+#include "core/value.h"
+
+extern const char* const kVersionText;   // "2.7.8.3.1"
+extern const char* const kBuildTag;
+
+void app_startup();
+int app_main(int argc, char** argv);      // after start-up: banner and options
+// Evaluates a loaded block under the top-level trap; answers none! after an error.
+Value app_top_level(const Value& block);
+void app_run_script(const char* path);
+void app_run_do(const char* code);
+void app_console();
+// Loads and runs a block under the module runner (errors print a module line).
+void app_run_module(const Value& block, const char* title);
+const char* app_boot_text(const char* name, size_t* len);

@@ -1,0 +1,112 @@
+// Gathering a function's arguments from the block being evaluated.
+#include "core/raise.h"
+#include "eval.h"
+#include "func.h"
+#include "natives/registry.h"
+
+static int g_row_do = -2, g_row_make = -2;
+
+static void find_special_rows() {
+    if (g_row_do != -2) return;
+    g_row_do = reg_find_row("do");
+    g_row_make = reg_find_row("make");
+}
+
+static Value quoted_arg(Series* blk, int32_t& pos) {
+    if (pos >= blk->len) return val_unset();
+    Value v = *ser_at(blk, pos++);
+    if (v.type == T_WORD || v.type == T_SET_WORD || v.type == T_LIT_WORD) {
+        v.type = T_WORD;
+    } else if (v.type == T_GET_WORD) {
+        Value* found = word_resolve(v);
+        return found ? *found : val_unset();
+    }
+    return v;
+}
+
+static Value gather_one(uint8_t kind, Series* blk, int32_t& pos) {
+    switch (kind) {
+    case ARG_EVAL: return ev_next(blk, pos);
+    case ARG_LITERAL: return pos < blk->len ? *ser_at(blk, pos++) : val_unset();
+    default: return quoted_arg(blk, pos);
+    }
+}
+
+// `do` applies a function that follows it to the values after that.
+static Value apply_do(Func* f, Series* blk, int32_t& pos) {
+    Value v = ev_next(blk, pos);
+    if (v.type == T_FUNCTION || v.type == T_NATIVE) return ev_apply(v, blk, pos);
+    Value* args = argstack_push(f->nslots > 8 ? f->nslots : 8);
+    args[0] = v;
+    return fn_call(f, args, 1);
+}
+
+// `make` reads as many values as its first argument's datatype needs.
+static Value apply_make(Func* f, Series* blk, int32_t& pos) {
+    Value* args = argstack_push(f->nslots > 8 ? f->nslots : 8);
+    args[0] = ev_next(blk, pos);
+    int count = 2;
+    int t = args[0].type == T_DATATYPE ? (int)args[0].i : -1;
+    if (t == T_FUNCTION) {
+        args[1] = ev_next(blk, pos);
+        args[2] = ev_next(blk, pos);
+        count = 3;
+        if (pos < blk->len) {
+            const Value& nx = *ser_at(blk, pos);
+            if (nx.type == T_PAREN || (nx.type == T_WORD && sym_is(nx.word.sym, "make"))) {
+                args[3] = ev_next(blk, pos);
+                count = 4;
+            }
+        }
+    } else if (t == T_ROUTINE) {
+        for (int i = 1; i < 4; i++) args[i] = ev_next(blk, pos);
+        count = 4;
+    } else if (t == T_STRUCT) {
+        args[1] = ev_next(blk, pos);
+        args[2] = pos < blk->len ? ev_next(blk, pos) : val_none();
+        count = 3;
+    } else {
+        args[1] = ev_next(blk, pos);
+    }
+    return fn_call(f, args, count);
+}
+
+static int find_ref(const Func* f, const Symbol* s) {
+    for (int i = f->nargs; i < f->nslots; i++)
+        if (f->slots[i].is_ref && f->slots[i].name == s) return i;  // exact spelling
+    return -1;
+}
+
+static void fill_ref(const Func* f, int slot, Value* args, Series* blk, int32_t& pos, bool by_kind) {
+    args[slot] = val_logic(true);
+    for (int k = 1; k <= f->slots[slot].nrefargs; k++)
+        args[slot + k] = by_kind ? gather_one(f->slots[slot + k].kind, blk, pos) : ev_next(blk, pos);
+}
+
+Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) {
+    Func* f = fnval.fn;
+    Symbol* refs[kMaxPendingRefs];
+    int nrefs = g_npending;
+    memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
+    g_npending = 0;
+    ArgMark mark;
+    if (f->is_native) {
+        find_special_rows();
+        if (f->native_index >= 0 && f->native_index == g_row_do) return apply_do(f, blk, pos);
+        if (f->native_index >= 0 && f->native_index == g_row_make) return apply_make(f, blk, pos);
+    }
+    int nslots = f->nslots;
+    Value* args = argstack_push(nslots > 8 ? nslots : 8);
+    for (int i = 0; i < f->nargs; i++) args[i] = gather_one(f->slots[i].kind, blk, pos);
+    for (int r = 0; r < nrefs; r++) {
+        int slot = find_ref(f, refs[r]);
+        if (slot >= 0 && args[slot].type == T_NONE) fill_ref(f, slot, args, blk, pos, false);
+    }
+    while (f->nrefs > 0 && pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) {
+        int slot = find_ref(f, ser_at(blk, pos)->word.sym);
+        if (slot < 0 || args[slot].type != T_NONE) break;
+        pos++;
+        fill_ref(f, slot, args, blk, pos, true);
+    }
+    return fn_call(f, args, nslots);
+}

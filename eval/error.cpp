@@ -1,0 +1,207 @@
+#include "error.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include "codec/mold.h"
+#include "core/series.h"
+#include "eval.h"
+#include "natives/registry.h"
+
+int g_catch_depth = 0;
+
+static const char* keep(const std::string& s, bool has) { return has ? strdup(s.c_str()) : nullptr; }
+
+struct ErrorMap {
+    const char* raised;
+    int code;
+    const char* type;
+    const char* id;  // null: the raised id
+    uint8_t kinds[3];
+    bool id_first;   // arg1 is the raised id text; arg2/arg3 the raised args
+};
+
+// Kinds: 0 none, 1 lit-word, 2 string, 3 block of datatypes, 4 word.
+static const ErrorMap kMap[] = {
+    {"divide-by-zero", 400, "math", "zero-divide", {0, 0, 0}, false},
+    {"not-defined", 300, "script", "no-value", {2, 2, 2}, true},
+    {"cannot-use", 312, "script", "cannot-use", {4, 4, 0}, false},
+    {"past-end", 315, "script", "past-end", {0, 0, 0}, false},
+    {"invalid-arg", 305, "script", "invalid-arg", {4, 0, 0}, false},
+    {"expect-arg", 303, "script", "expect-arg", {4, 4, 3}, false},
+    {"no-arg", 302, "script", "no-arg", {2, 2, 2}, true},
+    {"out-of-range", 300, "script", "out-of-range", {2, 2, 2}, true},
+    {"no-field", 305, "script", "no-field", {2, 2, 2}, true},
+    {"cannot-open", 500, "access", "cannot-open", {2, 0, 0}, false},
+};
+
+Value err_from_raised(Series* near) {
+    const RaisedError& r = g_raised;
+    ErrorRec* e = static_cast<ErrorRec*>(calloc(1, sizeof(ErrorRec)));
+    if (!e) raise_no_memory();
+    e->near = near;
+    const char* raised[3] = {keep(r.arg1, r.has1), keep(r.arg2, r.has2), keep(r.arg3, r.has3)};
+    const ErrorMap* m = nullptr;
+    for (const ErrorMap& row : kMap)
+        if (r.has_id && r.id == row.raised) m = &row;
+    if (!r.has_id) {
+        *e = {800, "user", "error", {nullptr, raised[0], raised[1]}, {0, 2, 2}, near};
+    } else if (!m) {
+        const char* id = keep(r.id, true);
+        *e = {800, "user", id, {id, raised[0], raised[1]}, {2, 2, 2}, near};
+    } else {
+        e->code = m->code;
+        e->type = m->type;
+        e->id = m->id;
+        for (int i = 0; i < 3; i++) e->kinds[i] = m->kinds[i];
+        if (m->id_first) {
+            e->args[0] = keep(r.id, true);
+            e->args[1] = raised[0];
+            e->args[2] = raised[1];
+        } else {
+            for (int i = 0; i < 3; i++) e->args[i] = m->kinds[i] ? raised[i] : nullptr;
+        }
+    }
+    Value v = val_none();
+    v.type = T_ERROR;
+    v.err = e;
+    return v;
+}
+
+static const char* text_or_empty(const std::string& s, bool has) { return has ? s.c_str() : ""; }
+
+void err_print_script_error() {
+    fflush(stdout);
+    const RaisedError& r = g_raised;
+    fprintf(stderr, "** Script error: %s %s %s\n", text_or_empty(r.id, r.has_id), text_or_empty(r.arg1, r.has1),
+            text_or_empty(r.arg2, r.has2));
+}
+
+// Q2_TRACE: show the values around the trace position on every raise.
+static void trace_hook() {
+    if (!g_trace_blk || g_trace_blk->len < 1) return;
+    const RaisedError& r = g_raised;
+    fflush(stdout);
+    fprintf(stderr, "** error '%s %s %s' near:", text_or_empty(r.id, r.has_id), text_or_empty(r.arg1, r.has1),
+            text_or_empty(r.arg2, r.has2));
+    int32_t from = g_trace_pos - 6 > 0 ? g_trace_pos - 6 : 0;
+    for (int32_t i = from; i <= g_trace_pos + 5 && i < g_trace_blk->len; i++) {
+        std::string t;
+        try {
+            t = mold_text(*ser_at(g_trace_blk, i), true);
+        } catch (...) {
+            t = "?";
+        }
+        fprintf(stderr, " %s", t.c_str());
+    }
+    fputc('\n', stderr);
+}
+
+void err_init_trace() {
+    if (getenv("Q2_TRACE")) g_raise_hook = trace_hook;
+}
+
+// Records an allocation failure as a raised error so traps treat it like any other.
+void err_note_no_memory() {
+    g_raised = RaisedError{};
+    g_raised.id = "no-memory";
+    g_raised.has_id = true;
+}
+
+// ---- natives ------------------------------------------------------------------
+
+// Runs the block under a trap; on error answers false and leaves the record in g_raised.
+static bool run_trapped(const Value& blk, Value* out) {
+    try {
+        *out = ev_do(blk);
+        return true;
+    } catch (ScriptError&) {
+    } catch (std::bad_alloc&) {
+        err_note_no_memory();
+    }
+    return false;
+}
+
+NATIVE(n_try) {
+    if (!is_block_type(a[0].type)) { *out = a[0]; return; }
+    if (!run_trapped(a[0], out)) {
+        *out = err_from_raised(a[0].ser);
+        g_raised.has3 = false;
+        g_raised.arg3.clear();
+    }
+}
+
+NATIVE(n_attempt) {
+    if (!is_block_type(a[0].type)) { *out = a[0]; return; }
+    if (!run_trapped(a[0], out)) val_clear(out);
+}
+
+NATIVE(n_catch) {
+    if (!is_block_type(a[0].type)) { *out = a[0]; return; }
+    g_catch_depth++;
+    struct Pop { ~Pop() { g_catch_depth--; } } pop;
+    try {
+        *out = ev_do(a[0]);
+    } catch (ThrowSignal& t) {
+        *out = t.value;
+    }
+}
+
+NATIVE(n_throw) {
+    if (g_catch_depth == 0) raise_error("no-catch");
+    throw ThrowSignal{a[0]};
+}
+
+static Value datatype_block(const char* text) {
+    Value blk = val_block();
+    const char* p = text;
+    while (*p) {
+        while (*p == ' ') p++;
+        const char* start = p;
+        while (*p && *p != ' ') p++;
+        size_t n = (size_t)(p - start);
+        if (!n) break;
+        char name[128];
+        if (n > 127) n = 127;
+        memcpy(name, start, n);
+        name[n] = 0;
+        int t = -1;
+        for (int i = 0; i <= T_LIT_PATH; i++)
+            if (strcasecmp(name, val_type_names[i]) == 0) t = i;
+        if (strcasecmp(name, "any-string!") == 0) t = T_STRING;
+        if (strcasecmp(name, "series!") == 0) t = T_BLOCK;
+        if (t >= 0) ser_append_value(blk.ser, val_datatype(t));
+    }
+    return blk;
+}
+
+static Value disarm_arg(const char* text, uint8_t kind) {
+    if (!text || kind == 0) return val_none();
+    if (kind == 1) return val_word(T_LIT_WORD, text);
+    if (kind == 4) return val_word(T_WORD, text);
+    if (kind == 3) return datatype_block(text);
+    return val_string(text);
+}
+
+NATIVE(n_disarm) {
+    if (a[0].type != T_ERROR) { *out = a[0]; return; }
+    const ErrorRec* e = a[0].err;
+    Frame* f = frm_new(g_root);
+    frm_add(f, sym_intern("code"), val_int(e ? e->code : 0));
+    frm_add(f, sym_intern("type"), val_word(T_WORD, e && e->type ? e->type : "user"));
+    frm_add(f, sym_intern("id"), val_word(T_WORD, e && e->id ? e->id : "error"));
+    static const char* names[3] = {"arg1", "arg2", "arg3"};
+    for (int i = 0; i < 3; i++) frm_add(f, sym_intern(names[i]), e ? disarm_arg(e->args[i], e->kinds[i]) : val_none());
+    frm_add(f, sym_intern("near"), e && e->near ? val_series(T_BLOCK, e->near) : val_none());
+    frm_add(f, sym_intern("where"), val_none());
+    *out = val_object(f);
+}
+
+NATIVE(n_error) {
+    val_clear(out);
+    out->type = T_ERROR;
+}
+
+extern const NativeImpl lib_error[] = {
+    {"try", n_try}, {"attempt", n_attempt}, {"catch", n_catch}, {"throw", n_throw},
+    {"disarm", n_disarm}, {"error", n_error}, {nullptr, nullptr}};

@@ -1,0 +1,187 @@
+#include "func.h"
+#include <cstdlib>
+#include "codec/scan.h"
+#include "core/raise.h"
+#include "eval.h"
+#include "natives/registry.h"
+
+Func* g_running_native = nullptr;
+
+static constexpr int kMaxSlots = 500;
+
+Func* fn_new() {
+    Func* f = static_cast<Func*>(calloc(1, sizeof(Func)));
+    if (!f) raise_no_memory();
+    f->refcount = 1;
+    f->native_index = -1;
+    return f;
+}
+
+// Walks the spec: plain arguments, then refinements with their arguments, then locals.
+void fn_parse_spec(Func* f, const Value& spec) {
+    f->spec = spec;
+    SlotInfo args[256], refs[kMaxSlots], locals[256];
+    int nargs = 0, nref_slots = 0, nrefs = 0, nlocals = 0, nrefargs = 0;
+    int cur_ref = -1;  // slot of the current refinement in refs[]
+    bool in_locals = false, skipping = false;
+    if (is_block_type(spec.type)) {
+        Series* s = spec.ser;
+        for (int32_t i = 0; i < s->len; i++) {
+            const Value& v = *ser_at(s, i);
+            if (v.type == T_REFINEMENT) {
+                if (sym_is(v.word.sym, "local")) {
+                    in_locals = true; cur_ref = -1; skipping = false;
+                } else if (nrefs < 64 && nref_slots < kMaxSlots) {
+                    refs[nref_slots] = {v.word.sym, ARG_EVAL, 1, 0};
+                    cur_ref = nref_slots++;
+                    nrefs++;
+                    in_locals = false; skipping = false;
+                } else {
+                    skipping = true; in_locals = false;
+                }
+                continue;
+            }
+            if (v.type != T_WORD && v.type != T_LIT_WORD && v.type != T_GET_WORD) continue;
+            if (skipping) continue;
+            uint8_t kind = v.type == T_WORD ? ARG_EVAL : v.type == T_LIT_WORD ? ARG_QUOTED : ARG_LITERAL;
+            if (in_locals) {
+                if (nlocals < 255) locals[nlocals++] = {v.word.sym, ARG_EVAL, 0, 0};
+            } else if (cur_ref < 0) {
+                if (nargs < 255) args[nargs++] = {v.word.sym, kind, 0, 0};
+            } else if (nrefargs < 256 && nref_slots < kMaxSlots) {
+                refs[nref_slots++] = {v.word.sym, kind, 0, 0};
+                refs[cur_ref].nrefargs++;
+                nrefargs++;
+            }
+        }
+    }
+    int nslots = nargs + nref_slots;
+    if (nslots > kMaxSlots) raise_error("invalid-arg", "spec");  // a call carries at most 500 slots
+    f->nargs = nargs;
+    f->nrefs = nrefs;
+    f->nslots = nslots;
+    f->nlocals = nlocals;
+    f->slots = static_cast<SlotInfo*>(malloc(sizeof(SlotInfo) * (nslots + nlocals + 1)));
+    if (!f->slots) raise_no_memory();
+    memcpy(f->slots, args, sizeof(SlotInfo) * nargs);
+    memcpy(f->slots + nargs, refs, sizeof(SlotInfo) * nref_slots);
+    memcpy(f->slots + nslots, locals, sizeof(SlotInfo) * nlocals);
+}
+
+// The frame the local frame hangs from: the binding of the first bound word in the body,
+// else in the spec, else the current context.
+static Frame* first_binding(Series* s) {
+    stack_check();
+    for (int32_t i = 0; i < s->len; i++) {
+        const Value& v = *ser_at(s, i);
+        if ((v.type == T_WORD || v.type == T_SET_WORD || v.type == T_GET_WORD) && v.word.bind) return v.word.bind;
+        if (is_block_type(v.type) && v.ser != s)
+            if (Frame* f = first_binding(v.ser)) return f;
+    }
+    return nullptr;
+}
+
+Value fn_make(const Value& spec, const Value& body) {
+    Func* f = fn_new();
+    Frame* closure = nullptr;
+    if (is_block_type(body.type)) closure = first_binding(body.ser);
+    if (!closure && is_block_type(spec.type)) closure = first_binding(spec.ser);
+    f->closure = closure ? closure : g_current;
+    f->body = body;
+    fn_parse_spec(f, spec);
+    int n = f->nslots + f->nlocals;
+    f->locals = frm_new(f->closure, n > 0 ? n : 1);
+    for (int i = 0; i < n; i++) frm_add(f->locals, f->slots[i].name, val_none());
+    if (is_block_type(body.type)) bind_known(body.ser, f->locals);
+    return val_func(T_FUNCTION, f);
+}
+
+Value fn_make_native_row(int row) {
+    Func* f = fn_new();
+    f->is_native = 1;
+    f->name = sym_intern(g_native_rows[row].name);
+    f->native_index = reg_find_row(g_native_rows[row].name);
+    f->closure = g_root;
+    const char* spec = g_native_rows[row].spec;
+    Value blk = load_text(spec, strlen(spec));
+    fn_parse_spec(f, blk);
+    return val_func(T_NATIVE, f);
+}
+
+Value fn_make_native_spec(const Value& spec) {
+    Func* f = fn_new();
+    f->is_native = 1;
+    f->closure = g_root;
+    fn_parse_spec(f, spec);
+    return val_func(T_NATIVE, f);
+}
+
+int fn_ref_slot(const Func* f, const char* refname) {
+    if (!f) return -1;
+    for (int i = f->nargs; i < f->nslots; i++)
+        if (f->slots[i].is_ref && strcmp(f->slots[i].name->text, refname) == 0) return i;
+    return -1;
+}
+
+bool fn_ref_used(const Value* args, const char* refname) {
+    int i = fn_ref_slot(g_running_native, refname);
+    return i >= 0 && truthy(args[i]);
+}
+
+// ---- calling ----------------------------------------------------------------
+
+struct RunningNative {
+    Func* saved;
+    explicit RunningNative(Func* f) : saved(g_running_native) { g_running_native = f; }
+    ~RunningNative() { g_running_native = saved; }
+};
+
+static Value call_native(Func* f, Value* args, int count) {
+    NativeFn fn = f->native_index >= 0 ? g_native_fns[f->native_index] : nullptr;
+    if (!fn) raise_error("native-not-implemented", f->name ? f->name->text : "?");
+    RunningNative running(f);
+    Value out = val_none();
+    fn(&out, args, count);
+    return out;
+}
+
+// Saves a function frame's values on the argument stack and puts them back on every exit,
+// errors included, so a trapped error inside a recursive call leaves the caller's locals intact.
+struct FrameSave {
+    Frame* frame;
+    int count;
+    Value* saved;
+    explicit FrameSave(Frame* f) : frame(f), count(f->count), saved(argstack_push(f->count)) {
+        memcpy(saved, f->values, sizeof(Value) * count);
+    }
+    ~FrameSave() {
+        frm_truncate(frame, count);
+        memcpy(frame->values, saved, sizeof(Value) * count);
+    }
+};
+
+static Value call_user(Func* f, Value* args, int count) {
+    Frame* fr = f->locals;
+    ArgMark mark;
+    Value result;
+    {
+        FrameSave save(fr);
+        int n = f->nslots < fr->count ? f->nslots : fr->count;
+        for (int i = 0; i < n; i++) {
+            if (i < count) fr->values[i] = args[i];
+            else if (i >= f->nargs) val_clear(&fr->values[i]);
+        }
+        result = is_block_type(f->body.type) ? ev_block(f->body.ser, fr) : val_unset();
+    }
+    if (g_unwind == 2) {
+        g_unwind = 0;
+        return g_return_slot;
+    }
+    return result;
+}
+
+Value fn_call(Func* f, Value* args, int count) {
+    if (f->is_routine) raise_error("native-not-implemented", f->name ? f->name->text : "routine");
+    if (f->is_native) return call_native(f, args, count);
+    return call_user(f, args, count);
+}

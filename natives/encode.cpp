@@ -1,0 +1,3 @@
+#include "registry.h"
+
+extern const NativeImpl lib_encode[] = {{nullptr, nullptr}};
