@@ -28,16 +28,20 @@ DepthGuard::DepthGuard() {
 // ---- argument stack ---------------------------------------------------------
 
 static constexpr size_t kArgStackCells = size_t(1) << 22;
-static Value* g_argbase = nullptr;
-Value* g_argsp = nullptr;
+// Reserved address space; pages are committed only as deep calls touch them.
+static Value* map_arg_stack() {
+    void* p = mmap(nullptr, kArgStackCells * sizeof(Value), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+        fputs("cannot reserve the argument stack\n", stderr);
+        abort();
+    }
+    return static_cast<Value*>(p);
+}
+static Value* const g_argbase = map_arg_stack();
+Value* g_argsp = g_argbase;
 
 Value* argstack_push(int n) {
-    if (!g_argbase) {
-        void* p = mmap(nullptr, kArgStackCells * sizeof(Value), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED) raise_no_memory();
-        g_argbase = g_argsp = static_cast<Value*>(p);
-    }
     if (g_argsp + n > g_argbase + kArgStackCells) raise_error("stack-overflow");
     Value* v = g_argsp;
     memset(v, 0, sizeof(Value) * n);
