@@ -218,9 +218,36 @@ static void mold_escaped(Series* out, const Value& v, char prefix, char suffix) 
 
 static constexpr int64_t kMoldQuotedMax = 50;
 
+// Bytes that can change how a string molds: anything the escaper rewrites,
+// plus the double quote and braces. Most strings hold none of them.
+struct MoldSpecials {
+    bool any[256];
+    constexpr MoldSpecials() : any{} {
+        for (int c = 0; c < 256; c++) any[c] = kEsc.code[c] || c == '"' || c == '{' || c == '}';
+    }
+};
+static constexpr MoldSpecials kSpecial;
+
+static void mold_string_plain(Series* out, const Value& v, int64_t n) {
+    char* d = mold_room(out, n + 2);
+    bool quoted = n <= kMoldQuotedMax;
+    *d++ = quoted ? '"' : '{';
+    if (n) memcpy(d, mold_src(v), (size_t)n);
+    d += n;
+    *d++ = quoted ? '"' : '}';
+    mold_commit(out, d);
+}
+
 static void mold_string(Series* out, const Value& v) {
-    int64_t n = mold_src_len(v), quotes = 0, lines = 0, opens = 0, closes = 0;
+    int64_t n = mold_src_len(v);
     const uint8_t* p = n ? mold_src(v) : nullptr;
+    bool special = false;
+    for (int64_t i = 0; i < n; i++) special |= kSpecial.any[p[i]];
+    if (!special) {
+        mold_string_plain(out, v, n);
+        return;
+    }
+    int64_t quotes = 0, lines = 0, opens = 0, closes = 0;
     for (int64_t i = 0; i < n; i++) {
         switch (p[i]) {
             case '"': quotes++; break;
@@ -231,7 +258,7 @@ static void mold_string(Series* out, const Value& v) {
         }
     }
     char* d = mold_room(out, 2 * n + 2);
-    if (n) p = mold_src(v);
+    p = mold_src(v);
     if (n <= kMoldQuotedMax && quotes == 0 && lines <= 2) {
         *d++ = '"';
         d = mold_w_escaped(d, p, n);
