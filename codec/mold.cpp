@@ -67,7 +67,7 @@ struct MoldObjectPush {
 static void mold_reset() {
     g_mold_nobjects = 0;
     g_mold_open.clear();
-    g_mold_open_deep.clear();
+    if (!g_mold_open_deep.empty()) g_mold_open_deep.clear();  // clear() wipes every bucket
 }
 
 static void mold_value(Series* out, const Value& v, bool mold);
@@ -239,9 +239,38 @@ static void mold_value(Series* out, const Value& v, bool mold) {
     }
 }
 
-// Top-level entry: a fresh top-level call forgets any stale stack entries.
+// Each entry call molds with a clean state. Normally that just clears stale
+// entries; a call made while another mold is under way (the raise hook tracing
+// a stack-overflow) gets its own state and hands the outer one back afterwards.
+struct MoldSession {
+    bool nested = g_mold_depth > 0;
+    int depth = 0, nobjects = 0;
+    Frame* objects[kMoldMaxObjects];
+    std::vector<const Series*> open;
+    std::unordered_set<const Series*> open_deep;
+    MoldSession() {
+        if (nested) {
+            depth = g_mold_depth;
+            nobjects = g_mold_nobjects;
+            memcpy(objects, g_mold_objects, sizeof objects);
+            open.swap(g_mold_open);
+            open_deep.swap(g_mold_open_deep);
+            g_mold_depth = 0;
+        }
+        mold_reset();
+    }
+    ~MoldSession() {
+        if (!nested) return;
+        g_mold_depth = depth;
+        g_mold_nobjects = nobjects;
+        memcpy(g_mold_objects, objects, sizeof objects);
+        g_mold_open.swap(open);
+        g_mold_open_deep.swap(open_deep);
+    }
+};
+
 void mold_into(Series* out, const Value& v, bool mold) {
-    if (g_mold_depth == 0) mold_reset();
+    MoldSession session;
     mold_value(out, v, mold);
 }
 

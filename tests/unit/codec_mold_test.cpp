@@ -451,4 +451,32 @@ TEST(MoldLimits, DeepNestingRaisesAndLeavesStateClean) {
     EXPECT_EQ(mold_text(obj_cur, true), "make object! [\n]");
 }
 
+std::string g_hook_text;
+
+// A raise hook that molds while the failing mold is still on the stack.
+void mold_in_hook() {
+    char* limit = g_stack_limit;
+    g_stack_limit = nullptr;
+    g_hook_text = mold_text(blk({object({{"a", val_int(1)}})}), true);
+    g_stack_limit = limit;
+}
+
+TEST(MoldLimits, MoldingFromTheRaiseHookStartsFresh) {
+    Value root = val_block(1);
+    Value cur = root;
+    for (int i = 0; i < 100000; i++) {
+        Value inner = val_object(frm_new(nullptr, 1));
+        frm_add(inner.obj, sym_intern("b"), root);  // every level also points back at the root
+        ser_append_value(cur.ser, inner);
+        cur = blk({});
+        frm_add(inner.obj, sym_intern("c"), cur);
+    }
+    stack_guard_init(256 << 10);
+    g_raise_hook = mold_in_hook;
+    EXPECT_THROW(mold_text(root, true), ScriptError);
+    g_raise_hook = nullptr;
+    stack_guard_init(4 << 20);
+    EXPECT_EQ(g_hook_text, "[make object! [\n        a: 1\n    ]]");
+}
+
 }  // namespace
