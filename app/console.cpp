@@ -27,9 +27,11 @@ Value app_top_level(const Value& block) {
         result = ev_block(block.ser, g_root);
     } catch (ScriptError&) {
         err_print_script_error();
+        val_clear(&result);  // the assignment may have been partly done in place
     } catch (std::bad_alloc&) {
         err_note_no_memory();
         err_print_script_error();
+        val_clear(&result);
     }
     reset_top_level();
     return result;

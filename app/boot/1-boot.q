@@ -213,27 +213,231 @@
     bind?: :bound?
     !: :not
     closure!: function!
-    throw-on-error: make function! [blk] [
-        if error? set/any 'blk try blk [throw blk]
-        :blk
+
+    ; The constructors take unusual argument names: a function made inside them hangs
+    ; its frame from theirs, so their own words must not shadow the user's.
+    func: make function! [spec* body*] [make function! :spec* :body*]
+    throw-on-error: make function! [blk*] [
+        if error? set/any 'blk* try :blk* [throw :blk*]
+        :blk*
     ]
-    func: make function! [spec body] [make function! spec body]
-    function: make function! [spec vars body] [make function! append copy spec head insert copy vars /local body]
-    does: func [body] [make function! [] body]
-    has: func [locals body] [make function! head insert copy locals /local body]
-    context: func [blk] [make object! blk]
+    function: make function! [spec* vars* body*] [
+        make function! append append copy spec* /local vars* :body*
+    ]
+    does: make function! [body*] [make function! [] :body*]
+    has: make function! [locals* body*] [make function! head insert copy locals* /local :body*]
+    context: make function! [blk*] [make object! :blk*]
+    closure: make function! [spec* body*] [make function! :spec* :body*]
+    funct: make function! [spec* body* /with object* /extern words*] [
+        make function! :spec* :body*
+    ]
+    to-function: func [value] [either function? :value [:value] [make function! [] reduce [:value]]]
+    closure?: func [value] [function? :value]
+    to-closure: func [value] [to-function :value]
+
     probe: func [value] [print mold :value :value]
     ??: func ['name] [print [mold :name ":" mold get :name] get :name]
     sign?: func [number] [either number > 0 [1] [either number < 0 [-1] [0]]]
     as-pair: func [x y] [to pair! reduce [to integer! x to integer! y]]
     mod: func [a b /local r] [either negative? r: a // b [r + b] [r]]
     modulo: func [a b] [mod a b]
+    round: func [n /even /down /half-down /floor /ceiling /half-ceiling /to scale] [n]
+    component?: func [name] [false]
+    queue-boot: func [name priority block] [append boot-list reduce [name priority block]]
+    free-boot: func [] [clear boot-list]
+    usage: func [] [print "Usage: quarn-view [options] [script]"]
+    set-net: func [arg] [none]
+    apply: func [func block /only] [none]
+    cause-error: func [err-type err-id args] [
+        throw make error! reduce [err-type err-id args]
+    ]
+    throw-error: func [err-type err-id args] [cause-error err-type err-id args]
+    offset?: func [series1 series2] [subtract index? series2 index? series1]
     found?: func [value] [not none? :value]
+    append: func [series value /only] [
+        either only [insert/only tail series :value] [insert tail series :value]
+        series
+    ]
+    repend: func [series value /only] [
+        either only [insert/only tail series reduce :value] [insert tail series reduce :value]
+        series
+    ]
+    join: func [value rest] [
+        value: either series? :value [copy value] [form :value]
+        append value either block? :rest [reduce rest] [:rest]
+    ]
+    rejoin: func [block /local result] [
+        if empty? block: reduce block [return block]
+        result: either series? first block [copy first block] [form first block]
+        foreach item next block [append result :item]
+        result
+    ]
+    ajoin: func [block] [reform-parts block ""]
+    reform-parts: func [block sep /local result] [
+        result: copy ""
+        foreach item reduce block [
+            if all [not empty? sep not empty? result] [append result sep]
+            append result form :item
+        ]
+        result
+    ]
+    reform: func [value] [form reduce :value]
+    remold: func [value] [mold reduce :value]
+    charset: func [chars] [make bitset! chars]
+    array: func [size /initial value /local block rest] [
+        if block? size [
+            rest: next size
+            size: first size
+            if tail? rest [rest: none]
+        ]
+        block: make block! size
+        loop size [
+            append/only block either rest [array/initial rest :value] [
+                either any-function? :value [value] [either series? :value [copy :value] [:value]]
+            ]
+        ]
+        block
+    ]
+    replace: func [target search replace /all /case /tail /local pos len] [
+        len: either series? :search [length? search] [1]
+        if any [string? target binary? target] [
+            search: either char? :search [to string! search] [form :search]
+            len: length? search
+        ]
+        pos: target
+        while [pos: either case [find/case pos :search] [find pos :search]] [
+            pos: change/part pos :replace len
+            if not all [break]
+        ]
+        either tail [pos] [target]
+    ]
+    move: func [source offset /part length /skip size /to /local items] [
+        length: any [length 1]
+        items: copy/part source length
+        remove/part source length
+        insert either to [at head source offset] [skip source offset] items
+        source
+    ]
+    swap: func [series1 series2 /local a] [
+        a: first series1
+        poke series1 1 first series2
+        poke series2 1 a
+        series1
+    ]
+    extract: func [series width /index pos /default value /into output] [
+        output: any [output make block! (length? series) / width]
+        pos: any [pos 1]
+        forskip series width [append/only output any [pick series pos :value]]
+        output
+    ]
+    alter: func [series value /case /local pos] [
+        either pos: find series :value [remove pos false] [append series :value true]
+    ]
+    first+: func ['word /local value] [
+        value: pick get word 1
+        set word next get word
+        :value
+    ]
+    last?: func [series] [1 >= length? series]
+    take: func [value /part length /last /local result] [
+        either part [
+            either last [
+                result: copy skip tail value negate length
+                clear skip tail value negate length
+            ] [
+                result: copy/part value length
+                remove/part value length
+            ]
+            result
+        ] [
+            either last [
+                result: pick tail value -1
+                remove back tail value
+            ] [
+                result: pick value 1
+                remove value
+            ]
+            :result
+        ]
+    ]
+    map-each: func ['word data body /into output /local result] [
+        output: any [output make block! length? data]
+        foreach :word data [
+            result: do body
+            either block? :result [append output :result] [append/only output :result]
+        ]
+        output
+    ]
+    collect-words: func [block /deep /set /ignore words /local result] [
+        result: copy []
+        foreach item block [
+            if any [all [set set-word? :item] all [not set any-word? :item]] [
+                item: to word! :item
+                if not any [find result item all [ignore find words item]] [append result item]
+            ]
+            if all [deep block? :item] [
+                foreach w collect-words/deep :item [if not find result w [append result w]]
+            ]
+        ]
+        result
+    ]
+    forall: func ['word body] [none]
+    forskip: func ['word skip-num body] [none]
+    forever: func [body] [while [true] body]
+    ++: func ['word /local value] [
+        value: get word
+        set word either series? :value [next value] [value + 1]
+        :value
+    ]
+    --: func ['word /local value] [
+        value: get word
+        set word either series? :value [back value] [value - 1]
+        :value
+    ]
     also: func [value1 value2] [:value1]
     quote: func [:value] [:value]
     true?: func [val] [either :val [true] [false]]
+    default: func ['word value] [
+        if none? get word [set word :value]
+        get word
+    ]
     attempt: func [value] [either error? set/any 'value try :value [none] [:value]]
-    forever: func [body] [while [true] body]
+    resolve: func [target source /only from /all] [target]
+    dispatch: func [port-block] [none]
+    info?: func [target] [none]
+    exists?: func [target] [false]
+    size?: func [target] [none]
+    modified?: func [target] [none]
+    dir?: func [target] [false]
+    echo: func [target] [none]
+    what-dir: func [] [system/script/path]
+    change-dir: func [dir] [system/script/path: dir]
+    list-dir: func [dir] [print read dir]
+    rename: func [old new] [none]
+    clean-path: func [target] [target]
+    split-path: func [target] [reduce [%./ target]]
+    delete: func [target /any] [none]
+    dirize: func [path] [path]
+    undirize: func [path] [
+        either #"/" = last path [copy/part path (length? path) - 1] [path]
+    ]
+    make-dir: func [path /deep] [path]
+    delete-dir: func [dir] [delete dir]
+    suffix?: func [path] [none]
+    cd: func ['path] [change-dir to file! path]
+    more: func ['file] [print read to file! file]
+    in-dir: func [dir block /local old] [
+        old: what-dir
+        change-dir dir
+        also do block change-dir old
+    ]
+    to-relative-file: func [file /no-copy /as-quarn /as-local] [file]
+    input: func [/hide] [none]
+    ask: func [question /hide] [prin question input]
+    confirm: func [question /with choices] [false]
+    ls: :list-dir
+    pwd: :what-dir
+    rm: :delete
   ]
   [ ; system
     system: make object! [
