@@ -1,6 +1,7 @@
 // Pieces shared by the scanner's source files: character classes and the
 // number readers. Private to codec/scan*.cpp.
 #pragma once
+#include <array>
 #include <cstdint>
 #include "core/value.h"
 
@@ -11,7 +12,17 @@ enum : uint8_t {
     SC_ALPHA = 8,   // ASCII letters only
     SC_HEX = 16,
 };
-extern const uint8_t scan_class[256];
+
+constexpr std::array<uint8_t, 256> scan_make_classes() {
+    std::array<uint8_t, 256> t{};
+    for (char c : {'\t', '\n', '\r', ' '}) t[(uint8_t)c] |= SC_SPACE | SC_DELIM;
+    for (char c : {'\0', '"', '[', ']', '(', ')', '{', '}', ';'}) t[(uint8_t)c] |= SC_DELIM;
+    for (int c = '0'; c <= '9'; c++) t[c] |= SC_DIGIT | SC_HEX;
+    for (int c = 'a'; c <= 'z'; c++) t[c] |= SC_ALPHA | (c <= 'f' ? SC_HEX : 0);
+    for (int c = 'A'; c <= 'Z'; c++) t[c] |= SC_ALPHA | (c <= 'F' ? SC_HEX : 0);
+    return t;
+}
+inline constexpr std::array<uint8_t, 256> scan_class = scan_make_classes();
 inline bool scan_is(char c, uint8_t cls) { return (scan_class[(uint8_t)c] & cls) != 0; }
 inline bool scan_digit(char c) { return c >= '0' && c <= '9'; }
 
