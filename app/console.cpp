@@ -1,11 +1,12 @@
 // Running scripts, --do code and the interactive console under the top-level trap.
+#include <signal.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
-#include <editline/readline.h>
+#include <histedit.h>
 #include "app.h"
 #include "codec/mold.h"
 #include "codec/scan.h"
@@ -31,6 +32,10 @@ Value app_top_level(const Value& block) {
     } catch (std::bad_alloc&) {
         err_note_no_memory();
         err_print_script_error();
+        val_clear(&result);
+    } catch (Interrupted&) {
+        fflush(stdout);
+        fputs("** Script error: interrupted  \n", stderr);
         val_clear(&result);
     }
     reset_top_level();
@@ -91,40 +96,88 @@ static void eval_line(const char* line, size_t len) {
     }
 }
 
+// Ctrl-C in the console stops the running evaluation (the evaluator polls the flag);
+// scripts and --do code keep the default action and end.
+static void on_interrupt(int) { g_interrupt_pending = 1; }
+
+static void catch_interrupts() {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
 // Plain reads: the prompt, then one line of at most 8191 characters.
 static void console_plain() {
     char line[8192];
     for (;;) {
         fputs(">> ", stdout);
         fflush(stdout);
-        if (!fgets(line, sizeof line, stdin)) return;
+        if (!fgets(line, sizeof line, stdin)) {
+            if (g_interrupt_pending && !feof(stdin)) {  // Ctrl-C at the prompt: a fresh line
+                g_interrupt_pending = 0;
+                clearerr(stdin);
+                fputc('\n', stdout);
+                continue;
+            }
+            return;
+        }
+        g_interrupt_pending = 0;
         if (line[0] == '\n' || line[0] == 0) continue;
         eval_line(line, strlen(line));
         fflush(stdout);
     }
 }
 
-// On a terminal: line editing and a history file in the user's home.
+// On a terminal: line editing and a history file in the user's home. While a line is
+// edited, Ctrl-C is an editing key (signals off in the editor's tty mode) that drops the line.
+static bool g_line_dropped = false;
+
+static unsigned char drop_line(EditLine*, int) {
+    g_line_dropped = true;
+    return CC_NEWLINE;
+}
+
+static const char* prompt_text(EditLine*) { return ">> "; }
+
 static void console_terminal() {
-    std::string history;
-    if (const char* home = getenv("HOME")) history = std::string(home) + "/.quarn_history";
-    using_history();
-    if (!history.empty()) read_history(history.c_str());
+    EditLine* el = el_init("quarn-view", stdin, stdout, stderr);
+    History* hist = history_init();
+    HistEvent ev;
+    history(hist, &ev, H_SETSIZE, 1000);
+    std::string path;
+    if (const char* home = getenv("HOME")) path = std::string(home) + "/.quarn_history";
+    if (!path.empty()) history(hist, &ev, H_LOAD, path.c_str());
+    el_set(el, EL_EDITOR, "emacs");
+    el_set(el, EL_PROMPT, prompt_text);
+    el_set(el, EL_HIST, history, hist);
+    el_set(el, EL_SETTY, "-d", "-isig", nullptr);
+    el_set(el, EL_ADDFN, "drop-line", "drop the line being edited", drop_line);
+    el_set(el, EL_BIND, "^C", "drop-line", nullptr);
     for (;;) {
         fflush(stdout);
-        char* line = readline(">> ");
-        if (!line) break;
-        if (*line) {
-            add_history(line);
-            if (!history.empty()) append_history(1, history.c_str());
-            eval_line(line, strlen(line));
+        int n = 0;
+        g_line_dropped = false;
+        const char* line = el_gets(el, &n);
+        if (!line || n <= 0) break;
+        if (g_line_dropped) {
+            fputc('\n', stdout);
+            continue;
         }
-        free(line);
+        g_interrupt_pending = 0;
+        if (line[0] == '\n') continue;
+        history(hist, &ev, H_ENTER, line);
+        if (!path.empty()) history(hist, &ev, H_SAVE, path.c_str());
+        eval_line(line, (size_t)n);
     }
     fputc('\n', stdout);
+    history_end(hist);
+    el_end(el);
 }
 
 void app_console() {
+    catch_interrupts();
     if (isatty(STDIN_FILENO)) console_terminal();
     else console_plain();
 }

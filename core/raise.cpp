@@ -3,6 +3,7 @@
 RaisedError g_raised;
 void (*g_raise_hook)() = nullptr;
 char* g_stack_limit = nullptr;
+volatile int g_interrupt_pending = 0;
 
 static void set_text(std::string& dst, bool& has, const char* src) {
     has = src != nullptr;

@@ -11,6 +11,9 @@ extern RaisedError g_raised;
 
 // Thrown by raise; the record itself lives in g_raised.
 struct ScriptError {};
+// Thrown when the user interrupts an evaluation; only the top level stops it.
+struct Interrupted {};
+extern volatile int g_interrupt_pending;  // set from the signal handler
 
 // Raise an error with an id and up to two argument texts (nullptr: absent).
 [[noreturn]] void raise_error(const char* id, const char* arg1 = nullptr, const char* arg2 = nullptr);

@@ -157,7 +157,13 @@ Value ev_block(Series* blk, Frame* ctx) {
     ContextGuard cg(ctx);
     Value r = val_unset();
     int32_t pos = 0;
-    while (pos < blk->len && g_unwind == 0) r = ev_next(blk, pos);
+    while (pos < blk->len && g_unwind == 0) {
+        if (g_interrupt_pending) {
+            g_interrupt_pending = 0;
+            throw Interrupted{};
+        }
+        r = ev_next(blk, pos);
+    }
     return r;
 }
 
