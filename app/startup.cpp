@@ -214,6 +214,7 @@ void app_startup() {
     install_first_system();
     if (run_boot_block()) {
         for (const char* n : {"forall", "forskip", "round"}) reregister(n);
+        install_operators();  // the boot block declared the actions anew
         if (Frame* sys = root_system()) {
             fill_system(sys);
             set_versions(sys);

@@ -63,8 +63,13 @@ void ser_append_byte(Series* s, uint8_t b) {
 
 void ser_append_bytes(Series* s, const void* p, int64_t n) {
     if (n <= 0) return;
+    const uint8_t* src = static_cast<const uint8_t*>(p);
+    const uint8_t* base = ser_bytes(s);
+    bool inside = src >= base && src < base + s->cap + 1;  // the source may move when we grow
+    ptrdiff_t off = src - base;
     ser_grow(s, (int64_t)s->len + n);
-    memmove(ser_bytes(s) + s->len, p, (size_t)n);
+    if (inside) src = ser_bytes(s) + off;
+    memmove(ser_bytes(s) + s->len, src, (size_t)n);
     s->len += (int32_t)n;
     terminate(s);
 }

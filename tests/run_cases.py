@@ -127,8 +127,38 @@ def run(binary, case):
     return lines, p.returncode
 
 
+def bless(binary, path):
+    """Rewrites the expected output of console cases with what the binary prints now.
+    For writing new tables: review the result before committing it."""
+    src = open(path, encoding="latin-1").read().split("\n")
+    out, i = [], 0
+    cases = {c["line"]: c for c in parse(path)}
+    while i < len(src):
+        case = cases.get(i + 1)
+        if case is None or case["args"] is not None:
+            out.append(src[i])
+            i += 1
+            continue
+        got, _ = run(binary, case)
+        text = "\n".join(got)
+        for inp in case["inputs"]:
+            text = text.replace(">> ", "\x00" + inp + "\n", 1)
+        lines = [(">> " + l[1:]) if l.startswith("\x00") else l for l in text.split("\n")]
+        if lines and lines[-1] == "\x00":
+            lines.pop()
+        lines = [l if l != "" else "<blank>" for l in lines]
+        out.extend(lines)
+        i += 1
+        while i < len(src) and src[i].strip() != "" and not src[i].startswith("#"):
+            i += 1
+    open(path, "w", encoding="latin-1").write("\n".join(out))
+
+
 def main():
-    binary, path = sys.argv[1], sys.argv[2]
+    if sys.argv[1] == "--bless":
+        bless(os.path.abspath(sys.argv[2]), sys.argv[3])
+        return
+    binary, path = os.path.abspath(sys.argv[1]), sys.argv[2]
     cases = parse(path)
     failed = 0
     for case in cases:
