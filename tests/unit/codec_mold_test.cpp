@@ -451,6 +451,27 @@ TEST(MoldLimits, DeepNestingRaisesAndLeavesStateClean) {
     EXPECT_EQ(mold_text(obj_cur, true), "make object! [\n]");
 }
 
+// Loaded text molds back to itself: the loader's block adds the brackets and the
+// trailing line break.
+TEST(MoldRoundTrip, LoadThenMold) {
+    const char* texts[] = {
+        "1 -42 1.5 1.0 1e+20 0.1",
+        "\"abc\" \"\" \"a^/b^-c^^\" {say \"hi\"} {say \"x^{\"}",
+        "#\"a\" #\"^@\" #\"^\"\" #\"^^\"",
+        "1.2.3 1.2.3.4.5.6.7.8.9.10 3x-4 $1.23 -$1.50",
+        "0:00 1:30 1:30:05 0:00:01.5",
+        "1-Jan-2000 29-Feb-2024/10:20:30 1-Jan-2000/10:00+5:30 15-Jun-2000/1:00:00.25-8:00",
+        "word set: :get 'lit /ref a/b/1 a/b: :a/b",
+        "%dir/file.txt http://x.org/a?b=1 a@b.c #123-x <b x=\"1\">",
+        "#{01ABFF} #{}",
+        "[a [b (c d)] []] (1 [2])",
+    };
+    for (const char* t : texts) {
+        Value loaded = load_text(t, strlen(t));
+        EXPECT_EQ(mold_text(loaded, true), "[" + std::string(t) + "\n]") << t;
+    }
+}
+
 std::string g_hook_text;
 
 // A raise hook that molds while the failing mold is still on the stack.
