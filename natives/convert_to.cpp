@@ -280,18 +280,22 @@ static Value wrap_in(uint8_t type, const Value& s) {
     return b;
 }
 
+// Loaded text keeps no trailing line break: the conversion made no line.
+static Value loaded_block(const char* text, size_t n) {
+    Value header = val_none();
+    Value b = load_text(text, n, &header);
+    b.ser->lineflag = 0;
+    return b;
+}
+
 static Value to_block(const Value& s) {
     switch (s.type) {
     case T_BLOCK: return s;
     case T_STRING: {
         std::string t = text_from_index(s);
-        Value header = val_none();
-        Value b = load_text(t.data(), t.size(), &header);
-        b.ser->lineflag = 0;
-        return b;
+        return loaded_block(t.data(), t.size());
     }
-    case T_BINARY:
-        return load_text(reinterpret_cast<const char*>(ser_bytes(s.ser)), (size_t)s.ser->len);
+    case T_BINARY: return loaded_block(reinterpret_cast<const char*>(ser_bytes(s.ser)), (size_t)s.ser->len);
     default: return wrap_in(T_BLOCK, s);
     }
 }
@@ -342,6 +346,7 @@ static Value to_url_email(uint8_t type, const Value& s) { return s.type == type 
 // ---- other targets ----------------------------------------------------------
 
 static Value to_datatype(const Value& s) {
+    if (s.type == T_DATATYPE) return s;  // its formed text drops the "!"
     Value t = formed_as(T_STRING, s);
     const char* text = ser_text(t.ser);
     Value* bound = frm_find_chain(g_current, sym_intern(text, (size_t)t.ser->len));
