@@ -51,12 +51,16 @@ Frame* frm_new(Frame* parent, int cap) {
     f->values = static_cast<Value*>(xrealloc(nullptr, cap * sizeof(Value)));
     f->parent = parent;
     f->index = nullptr;
+    f->mask = 0;
+    f->has_dups = 0;
     return f;
 }
 
 int frm_add(Frame* f, Symbol* name, const Value& v) {
     Value copy = v;  // v may live in this frame
     bool grew = false;
+    if ((f->mask & frm_bit(name)) && frm_find_pos(f, name) >= 0) f->has_dups = 1;
+    f->mask |= frm_bit(name);
     if (f->count == f->cap) {
         if (f->cap >= (1 << 29)) raise_no_memory();
         int cap = f->cap * 2;
@@ -74,7 +78,7 @@ int frm_add(Frame* f, Symbol* name, const Value& v) {
 }
 
 int frm_find_pos(const Frame* f, const Symbol* name) {
-    if (!f) return -1;
+    if (!f || !(f->mask & frm_bit(name))) return -1;
     const Symbol* key = name->canon;
     if (f->index) {
         const FrameIndex* ix = f->index;
@@ -112,6 +116,19 @@ void frm_truncate(Frame* f, int count) {
 
 Value* word_resolve(const Value& word) {
     return frm_find_chain(word.word.bind ? word.word.bind : g_current, word.word.sym);
+}
+
+Value* word_resolve_hinted(Value* word) {
+    Frame* b = word->word.bind;
+    if (!b) return frm_find_chain(g_current, word->word.sym);
+    int32_t h = word->word.hint;
+    if (h >= 0 && h < b->count && !b->has_dups && b->names[h]->canon == word->word.sym->canon) return &b->values[h];
+    int p = frm_find_pos(b, word->word.sym);
+    if (p >= 0) {
+        word->word.hint = p;
+        return &b->values[p];
+    }
+    return frm_find_chain(b->parent, word->word.sym);
 }
 
 static void assign_unbound(const Value& word, const Value& v) {

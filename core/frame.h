@@ -13,7 +13,11 @@ struct Frame {
     Value* values;
     Frame* parent;
     FrameIndex* index;  // canon -> newest position, built once a frame grows large
+    uint64_t mask;      // one bit per spelling present (by canon id): a cheap "not here"
+    int32_t has_dups;   // some spelling was added twice: position hints are not trusted
 };
+
+inline uint64_t frm_bit(const Symbol* s) { return uint64_t(1) << (s->canon->id & 63); }
 
 extern Frame* g_root;     // the global word table
 extern Frame* g_current;  // innermost context of the running evaluation
@@ -29,6 +33,8 @@ inline Value* frm_find(Frame* f, const char* name) { return frm_find(f, sym_inte
 
 // Word resolution and assignment.
 Value* word_resolve(const Value& word);               // null when unresolved
+// As word_resolve, trying and refreshing the position hint a bound word carries.
+Value* word_resolve_hinted(Value* word);
 void word_assign_setword(const Value& word, const Value& v);
 void word_assign_set(const Value& word, const Value& v);
 

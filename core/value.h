@@ -36,7 +36,7 @@ struct Value {
         double d;    // decimal!
         uint8_t bytes[24];  // tuple! components
         Series* ser;
-        struct { Symbol* sym; Frame* bind; } word;
+        struct { Symbol* sym; Frame* bind; int32_t hint; } word;  // hint: position in bind
         struct { int64_t x, y; } pair;
         struct { int64_t secs; int32_t nanos; } time;
         struct { int64_t day; int64_t secs; int32_t nanos; int32_t zone; } date;

@@ -79,7 +79,10 @@ void err_print_script_error() {
 
 // Q2_TRACE: show the values around the trace position on every raise.
 static void trace_hook() {
-    if (!g_trace_blk || g_trace_blk->len < 1) return;
+    static bool busy = false;  // molding the trace can itself raise (deep nesting)
+    if (busy || !g_trace_blk || g_trace_blk->len < 1) return;
+    busy = true;
+    struct Done { ~Done() { busy = false; } } done;
     const RaisedError& r = g_raised;
     fflush(stdout);
     fprintf(stderr, "** error '%s %s %s' near:", text_or_empty(r.id, r.has_id), text_or_empty(r.arg1, r.has1),

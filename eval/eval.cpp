@@ -95,10 +95,11 @@ Value ev_one(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
     g_trace_blk = blk;
     g_trace_pos = pos;
-    Value v = *ser_at(blk, pos++);
+    Value* cell = ser_at(blk, pos++);
+    Value v = *cell;
     switch (v.type) {
     case T_WORD: {
-        Value* found = word_resolve(v);
+        Value* found = word_resolve_hinted(cell);
         if (!found) report_undefined(v, blk, pos);
         if (is_func_type(found->type)) return ev_apply(*found, blk, pos);
         return *found;
