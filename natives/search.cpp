@@ -317,15 +317,18 @@ static int64_t find_block(const Value& s, const Value& v, const FindOpts& o) {
     return found_at(pos, q, n, o);
 }
 
-// Absolute position of the result in s's series, or -1.
+static bool searchable(const Value& s) {
+    return s.type == T_BLOCK || s.type == T_PAREN || s.type == T_STRING || s.type == T_BINARY;
+}
+
+// Absolute position of the result in s's series (searchable), or -1.
 static int64_t find_in(const Value& s, const Value& v, const FindOpts& o) {
-    bool block = s.type == T_BLOCK || s.type == T_PAREN;
-    if (!block && s.type != T_STRING && s.type != T_BINARY) return -1;
     if (o.reverse) return find_reverse(s, v, o);
-    return block ? find_block(s, v, o) : find_text(s, v, o);
+    return s.type == T_BLOCK || s.type == T_PAREN ? find_block(s, v, o) : find_text(s, v, o);
 }
 
 NATIVE(n_find) {
+    if (!searchable(a[0])) return;
     int64_t p = find_in(a[0], a[1], find_opts(a, a[0]));
     if (p < 0) return;
     *out = a[0];
