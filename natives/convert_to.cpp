@@ -12,7 +12,7 @@
 #include "core/series.h"
 #include "core/symbol.h"
 #include "eval/object.h"
-#include "registry.h"
+#include "sets.h"
 
 bool (*g_face_to_image_hook)(const Value& face, Value* out) = nullptr;
 
@@ -362,28 +362,13 @@ static Value to_image(const Value& s) {
     return s;
 }
 
-static Value charset_of(const Value& s) {
-    static const int row = reg_find_row("charset");
-    NativeFn fn = row >= 0 ? g_native_fns[row] : nullptr;
-    if (!fn) raise_error("native-not-implemented", "charset");
-    Value args[8];
-    for (Value& v : args) val_clear(&v);
-    args[0] = s;
-    Value out = val_none();
-    fn(&out, args, 1);
-    return out;
-}
-
+// A block follows charset's rules; a string sets the bit of each of its bytes.
 Value bitset_from(const Value& s) {
-    if (s.type == T_BLOCK) return charset_of(s);
-    static const uint8_t zero[32] = {0};
-    Value r = val_binary(zero, 32);
-    r.type = T_BITSET;
-    if (s.type == T_STRING)
-        for (int64_t i = 0, n = val_len(s); i < n; i++) {
-            uint8_t c = val_bytes(s)[i];
-            ser_bytes(r.ser)[c >> 3] |= (uint8_t)(1u << (c & 7));
-        }
+    Value r = bitset_new();
+    uint8_t* bits = ser_bytes(r.ser);
+    if (s.type == T_BLOCK) bitset_add_block(bits, s);
+    else if (s.type == T_STRING)
+        for (int64_t i = 0, n = val_len(s); i < n; i++) bits_set(bits, val_bytes(s)[i]);
     return r;
 }
 
