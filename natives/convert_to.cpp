@@ -244,7 +244,7 @@ static Value to_money(const Value& s) {
     switch (s.type) {
     case T_MONEY: return s;
     case T_INTEGER: return val_money((int64_t)((uint64_t)s.i * 10000u));  // wraps like integers
-    case T_DECIMAL: return val_money((int64_t)((uint64_t)dec_round(s.d * 100.0) * 100u));
+    case T_DECIMAL: return val_money(saturate(std::round(s.d * 100.0) * 100.0));  // whole hundredths
     default: return val_money(0);
     }
 }
