@@ -61,15 +61,12 @@ static Value make_time(const Value& s) {
     int64_t hms[3];
     for (int i = 0; i < 3; i++) elem_number(e[i], &hms[i]);
     uint64_t secs = (uint64_t)hms[0] * 3600u + (uint64_t)hms[1] * 60u + (uint64_t)hms[2];
-    int64_t nanos = 0;
-    if (val_len(s) > 3 && (e[3].type == T_INTEGER || e[3].type == T_DECIMAL)) {
-        double f = e[3].type == T_INTEGER ? (double)e[3].i : e[3].d;
-        double whole = std::floor(f);
-        secs += (uint64_t)dec_trunc(whole);
-        nanos = dec_round((f - whole) * 1e9);
-        if (nanos >= 1000000000) { secs++; nanos -= 1000000000; }
+    Value extra = val_time(0, 0);
+    if (val_len(s) > 3) {
+        int64_t n;
+        extra = e[3].type == T_DECIMAL ? time_from_decimal(e[3].d) : (elem_number(e[3], &n), val_time(n, 0));
     }
-    return val_time((int64_t)secs, (int32_t)nanos);
+    return val_time((int64_t)(secs + (uint64_t)extra.time.secs), extra.time.nanos);
 }
 
 static Value make_date(const Value& s) {

@@ -10,6 +10,8 @@ Value convert_to(int target, const Value& s);
 Value tuple_from(const Value& s);
 Value pair_from(const Value& s);
 Value bitset_from(const Value& s);
+// Seconds rounded toward minus infinity, the rest as nanoseconds.
+Value time_from_decimal(double d);
 // A date from [day month year time zone] (day and year may swap); false when rejected.
 bool date_from_block(const Value& s, Value* out);
 Value words_from(int target, const Value& s);   // the word datatypes

@@ -176,7 +176,7 @@ Value pair_from(const Value& s) {
     }
 }
 
-static Value time_from_decimal(double d) {
+Value time_from_decimal(double d) {
     double whole = std::floor(d);
     int64_t secs = saturate(whole);
     int64_t nanos = dec_round((d - whole) * 1e9);
