@@ -68,10 +68,10 @@ Value bitset_complement(const Value& v) {
 // A string sets every character from its index, as make bitset! does.
 NATIVE(n_charset) {
     uint8_t bits[kBitsetBytes] = {};
-    const Value& spec = a[0];
-    if (spec.type == T_BLOCK) bitset_add_block(bits, spec);
-    if (spec.type == T_STRING)
-        for (int64_t k = 0; k < val_len(spec); k++) bits_set(bits, val_bytes(spec)[k]);
+    const Value& chars = a[0];
+    if (chars.type == T_BLOCK) bitset_add_block(bits, chars);
+    if (chars.type == T_STRING)
+        for (int64_t k = 0; k < val_len(chars); k++) bits_set(bits, val_bytes(chars)[k]);
     *out = bitset_of(bits);
 }
 
