@@ -293,20 +293,6 @@ NATIVE(n_forskip) {
     forskip_run(out, need_word(a[0]), step > 0 ? step : 1, need_block(a[2], "body"));
 }
 
-// for steps with the arithmetic core's add, through the add native.
-static Value add_values(const Value& x, const Value& y) {
-    static const int row = reg_find_row("add");
-    NativeFn fn = row >= 0 ? g_native_fns[row] : nullptr;
-    if (!fn) raise_error("native-not-implemented", "add");
-    ArgMark mark;
-    Value* args = argstack_push(8);
-    args[0] = x;
-    args[1] = y;
-    Value r = val_none();
-    fn(&r, args, 2);
-    return r;
-}
-
 NATIVE(n_for) {
     const Value& word = need_word(a[0]);
     const Value& end = a[2];
@@ -322,7 +308,7 @@ NATIVE(n_for) {
         set_loop_var(word, cur);
         *out = run(body);
         if (loop_ends()) return;
-        cur = add_values(cur, bump);
+        cur = arith(cur, bump, OP_ADD);
     }
 }
 
