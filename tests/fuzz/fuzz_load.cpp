@@ -1,0 +1,89 @@
+// Fuzz target: load any bytes, mold the result, load that text again.
+// Molding must be stable: the second mold equals the first.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "codec/mold.h"
+#include "codec/scan.h"
+#include "core/frame.h"
+#include "core/raise.h"
+#include "core/series.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    stack_guard_init(size_t(4) << 20);
+    g_root = g_current = frm_new(nullptr);
+    return 0;
+}
+
+// File, URL, email, issue and tag texts are written with escapes that the scanner does not
+// decode, and "#[...]" can put delimiters into an issue, so such values with escapable or
+// delimiting bytes are not expected to read back; nor are
+// negative times, whose sign the scanner gives to the hours alone, nor paths that do not
+// start with a word, nor words whose spelling the scanner would read as something else.
+static bool plain_word(const Value& v) {
+    if (!is_word_type(v.type)) return false;
+    unsigned char c = (unsigned char)v.word.sym->text[0];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A path reads back when it starts with a plain word and holds only such words and integers.
+static bool path_reads_back(const Value& p) {
+    for (int32_t i = 0; i < p.ser->len; i++) {
+        const Value& e = *ser_at(p.ser, i);
+        if (!plain_word(e) && !(i > 0 && e.type == T_INTEGER && e.i >= 0)) return false;
+    }
+    return p.ser->len > 0;
+}
+
+static bool word_reads_back(const Value& v) {
+    static const char* const ops[] = {"+", "-", "*", "**", "/", "//", "=", "<>", "<", ">", "<=", ">="};
+    if (plain_word(v)) return true;
+    for (const char* op : ops)
+        if (strcmp(v.word.sym->text, op) == 0) return true;
+    return false;
+}
+
+static bool reads_back(const Value& v) {
+    if (is_path_type(v.type) && !path_reads_back(v)) return false;
+    if (is_word_type(v.type) && !word_reads_back(v)) return false;
+    if (is_block_type(v.type)) {
+        for (int32_t i = 0; i < v.ser->len; i++)
+            if (!reads_back(*ser_at(v.ser, i))) return false;
+        return true;
+    }
+    if (v.type == T_TIME && (v.time.secs < 0 || v.time.nanos < 0)) return false;
+    if (v.type >= T_FILE && v.type <= T_TAG) {
+        for (int64_t i = 0; i < val_len(v); i++) {
+            uint8_t c = (uint8_t)val_text(v)[i];
+            if (c == '^' || c <= 32 || c == 127 || strchr("\"[](){};<>%", c)) return false;
+        }
+    }
+    return true;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        // Loaded texts are blocks of values: mold their elements without the brackets.
+        auto text_of = [](const Value& blk) {
+            Value v = mold_only_string(blk);
+            return std::string(val_text(v), (size_t)val_len(v));
+        };
+        Value v1 = load_text(reinterpret_cast<const char*>(data), size);
+        std::string t1 = text_of(v1);
+        Value v2 = load_text(t1.data(), t1.size());
+        std::string text2 = text_of(v2);
+        Value v3 = load_text(text2.data(), text2.size());
+        std::string text3 = text_of(v3);
+        if (!reads_back(v1) || !reads_back(v2)) return 0;
+        // One round may normalise (e.g. "1." to "1.0"); after that the text is a fixed point.
+        if (text2 != text3) {
+            fprintf(stderr, "mold not stable:\n%s\n---\n%s\n", text2.c_str(), text3.c_str());
+            abort();
+        }
+    } catch (ScriptError&) {
+        // Deep nesting ends with stack-overflow: an error, not a crash.
+    }
+    return 0;
+}
