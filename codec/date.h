@@ -1,4 +1,4 @@
-// The calendar model of Part 4.12: day numbers counted from 1 January 1970 in the
+// The calendar model: day numbers counted from 1 January 1970 in the
 // proleptic Gregorian calendar, exact over the whole signed 64-bit range.
 #pragma once
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The arithmetic, comparison and logic natives (Part 4.2): the lib_math table.
+// The arithmetic, comparison and logic natives: the lib_math table.
 // The arithmetic core lives in arith_core.cpp, the generator in arith_random.cpp and the
 // equality and ordering cores in compare.cpp.
 #include <climits>

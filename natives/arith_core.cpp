@@ -1,5 +1,5 @@
-// The arithmetic core `arith` (Part 4.2): one routine for every supported pair of
-// datatypes and the six operations, tried in the order of the spec's table.
+// The arithmetic core `arith`: one routine for every supported pair of
+// datatypes and the six operations, tried in a fixed order.
 #include <climits>
 #include <cmath>
 #include "arith_util.h"

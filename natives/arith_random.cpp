@@ -1,4 +1,4 @@
-// The process-wide pseudo-random generator behind `random` (Part 4.2): xoshiro256**,
+// The process-wide pseudo-random generator behind `random`: xoshiro256**,
 // seeded at start-up from the system's entropy (or the clock), reseeded by random/seed.
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// The pseudo-random generator of `random` (Part 4.2).
+// The pseudo-random generator of `random`.
 #pragma once
 #include <cstdint>
 #include "core/value.h"

@@ -1,5 +1,5 @@
 // Small numeric helpers shared by the arithmetic natives: wrapping 64-bit integer
-// arithmetic and the rounding and truncation rules of Part 4.2.
+// arithmetic and the rounding and truncation rules.
 #pragma once
 #include <cmath>
 #include <cstdint>

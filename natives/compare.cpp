@@ -1,4 +1,4 @@
-// The equality core equal_values and the ordering core compare_values (Part 4.2).
+// The equality core equal_values and the ordering core compare_values.
 #include "compare.h"
 #include "core/raise.h"
 #include "core/series.h"

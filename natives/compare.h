@@ -1,4 +1,4 @@
-// The language's one notion of equality and order, and the arithmetic core (Part 4.2).
+// The language's one notion of equality and order, and the arithmetic core.
 #pragma once
 #include "core/value.h"
 

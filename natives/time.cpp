@@ -1,4 +1,4 @@
-// The date and time natives (Part 4.12): the lib_time table.
+// The date and time natives: the lib_time table.
 #include <ctime>
 #include "codec/date.h"
 #include "registry.h"

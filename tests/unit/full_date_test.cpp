@@ -1,5 +1,5 @@
-// The calendar of Part 4.12 against an independent one, and exact over the whole
-// signed 64-bit range of day numbers; the random generator of Part 4.2.
+// The calendar against an independent one, and exact over the whole
+// signed 64-bit range of day numbers; the random generator.
 #include <gtest/gtest.h>
 #include <climits>
 #include <cstdio>
