@@ -109,7 +109,7 @@
     new-line: native [block value /all /skip size]
     new-line?: native [block]
     not: native [value]
-    now: native [/year /month /day /time /zone /date /weekday /yearday /precise]
+    now: native [/year /month /day /time /zone /date /weekday /yearday /precise /utc]
     access-os: native [field /set value]
     parse: native [input rules /all /case]
     prin: native [value]
