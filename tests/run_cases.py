@@ -17,6 +17,7 @@ A case file holds cases separated by blank lines; lines starting with '#' are co
   @file name                writes the following lines (up to '@end') to a file in
   ...                       the case's working directory
   @end
+  @repeat name count text   writes a file holding text repeated count times
 
 An expected line '<blank>' stands for an empty line.  A line ending in ' ...' matches
 any line that starts with the text before ' ...'.
@@ -54,6 +55,10 @@ def parse(path):
             continue
         if line.startswith("@stdin "):
             pending_stdin = line[7:].replace("\\n", "\n")
+            continue
+        if line.startswith("@repeat "):
+            name, count, text = line[8:].split(" ", 2)
+            pending_files[name] = text * int(count)
             continue
         if line.startswith("@file "):
             name, body = line[6:].strip(), []
