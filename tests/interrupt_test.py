@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Ctrl-C: it stops a console evaluation, drops a line being edited, and ends a script."""
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import time
+
+BINARY = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name)
+    if not ok:
+        failures.append(name)
+        if detail:
+            print("     " + detail.replace("\n", "\n     "))
+
+
+def console_evaluation_is_interrupted():
+    p = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT)
+    p.stdin.write(b"forever []\n")
+    p.stdin.flush()
+    time.sleep(0.7)
+    p.send_signal(signal.SIGINT)
+    time.sleep(0.3)
+    out, _ = p.communicate(b"1 + 1\n", timeout=20)
+    text = out.decode("latin-1")
+    check("console: Ctrl-C stops the evaluation and the console goes on",
+          "** Script error: interrupted" in text and "== 2" in text and p.returncode == 0, text)
+
+
+def script_ends():
+    p = subprocess.Popen([BINARY, "--do", "forever []"], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT)
+    time.sleep(0.7)
+    p.send_signal(signal.SIGINT)
+    try:
+        p.wait(timeout=20)
+        check("script: Ctrl-C ends the run", p.returncode != 0)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        check("script: Ctrl-C ends the run", False, "still running")
+
+
+def read_until(fd, needle, timeout=10):
+    data, end = b"", time.time() + timeout
+    while needle not in data and time.time() < end:
+        r, _, _ = select.select([fd], [], [], 0.2)
+        if r:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data += chunk
+    return data
+
+
+def terminal_prompt_drops_line():
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(BINARY, [BINARY])
+    read_until(fd, b">> ")
+    os.write(fd, b"abc def")
+    time.sleep(0.3)
+    os.write(fd, b"\x03")
+    time.sleep(0.3)
+    os.write(fd, b"print 6 * 7\r")
+    out = read_until(fd, b"42")
+    os.write(fd, b"\x04")
+    os.waitpid(pid, 0)
+    text = out.decode("latin-1")
+    check("terminal: Ctrl-C at the prompt drops the line",
+          "42" in text and "not-defined" not in text, text)
+
+
+console_evaluation_is_interrupted()
+script_ends()
+terminal_prompt_drops_line()
+print(f"{3 - len(failures)} passed, {len(failures)} failed")
+sys.exit(1 if failures else 0)
