@@ -56,7 +56,7 @@ NATIVE(n_parse) {
     if (!parse_input(input, &in)) return;
     if (rules.type == T_BLOCK) {
         parse_init_keywords();
-        ParseMode m{all, cas, 0, 0};
+        ParseMode m{all, cas, 0};
         int64_t pos = val_pos(input);
         try {
             *out = val_logic(parse_match_block(m, in, rules.ser, pos) && pos >= in.ser->len);

@@ -10,10 +10,6 @@
 
 namespace {
 
-// Item nesting bound: a rule that names itself without consuming input must end in
-// an error long before it exhausts the (very large) interpreter stack.
-constexpr int kDepthLimit = 100000;
-
 enum Keyword { K_END, K_NONE, K_SKIP, K_SOME, K_ANY, K_OPT, K_TO, K_THRU, K_COPY, K_SET, K_NOT,
                K_AND, K_INTO, K_COUNT };
 const char* const kKeywordText[K_COUNT] = {"end", "none", "skip", "some", "any", "opt", "to",
@@ -312,7 +308,9 @@ bool match_scan(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, 
         }
         return false;
     }
-    for (int64_t q = pos; q <= tail(in); q++) {
+    // The last position is fixed when the scan starts: parens that grow the input on
+    // every attempt must not keep the scan going for ever.
+    for (int64_t q = pos, last = tail(in); q <= last; q++) {
         int64_t r = item, at = q;
         if (match_item(m, in, rules, r, at)) {
             pos = thru ? at : q;
@@ -405,21 +403,9 @@ bool dispatch_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& r
     }
 }
 
-struct DepthCount {
-    ParseMode& m;
-    explicit DepthCount(ParseMode& mode) : m(mode) {
-        if (++m.depth > kDepthLimit) {
-            m.depth--;
-            raise_stack_overflow();
-        }
-        stack_check();
-    }
-    ~DepthCount() { m.depth--; }
-};
-
 // One item; on failure the position is restored and rp is left after the item.
 bool match_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos) {
-    DepthCount depth(m);
+    stack_check();
     int64_t rp0 = rp, pos0 = pos;
     if (dispatch_item(m, in, rules, rp, pos)) return true;
     rp = skip_item(rules, rp0);
@@ -442,7 +428,10 @@ void parse_init_keywords() {
     g_bar_sym = sym_intern("|");
 }
 
+// Rule blocks nest under the evaluator's nesting limit, so a rule that names itself
+// without consuming input ends in stack-overflow long before the stack runs out.
 bool parse_match_block(ParseMode& m, const ParseInput& in, Series* rules, int64_t& pos) {
+    DepthGuard nesting;
     int64_t start = pos;
     for (int64_t alt = 0; alt >= 0; alt = next_alternative(rules, alt)) {
         pos = start;

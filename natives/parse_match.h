@@ -13,7 +13,6 @@ struct ParseInput {
 struct ParseMode {
     bool all;       // no whitespace skipping
     bool cas;       // case-sensitive literal matching
-    int depth;      // item nesting, bounded
     int64_t evals;  // parens run so far
 };
 
