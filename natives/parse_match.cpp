@@ -222,12 +222,45 @@ int64_t repeat_loop(const ParseMode& m, const ParseInput& in, int64_t& pos, int 
     return count;
 }
 
+// The same loop for an item that matches exactly one byte: no calls per byte.
+template <typename Pred>
+int64_t repeat_bytes(const ParseMode& m, const ParseInput& in, int64_t& pos, int kw, Pred pred) {
+    const uint8_t* b = ser_bytes(in.ser);
+    int64_t n = tail(in), good = pos, count = 0;
+    for (;;) {
+        int64_t p = good;
+        if (!m.all)
+            while (p < n && is_space(b[p])) p++;
+        if (p >= n || !pred(b[p])) break;
+        good = p + 1;
+        count++;
+        if (kw == K_OPT) break;
+    }
+    pos = good;
+    return count;
+}
+
+int64_t repeat_simple(const ParseMode& m, const ParseInput& in, int64_t& pos, int kw,
+                      const Simple& s) {
+    if (!in.block && s.v.type == T_BITSET) {
+        const Series* bits = s.v.ser;
+        return repeat_bytes(m, in, pos, kw, [bits](uint8_t c) { return bitset_has(bits, c); });
+    }
+    if (!in.block && s.v.type == T_CHAR) {
+        uint8_t r = (uint8_t)s.v.i;
+        if (m.cas) return repeat_bytes(m, in, pos, kw, [r](uint8_t c) { return c == r; });
+        r = fold(r);
+        return repeat_bytes(m, in, pos, kw, [r](uint8_t c) { return fold(c) == r; });
+    }
+    return repeat_loop(m, in, pos, kw, [&](int64_t& p) { return match_simple(m, in, p, s); });
+}
+
 bool match_repeat(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos,
                   int kw) {
     int64_t item = rp, count;
     Simple s;
     if (item < rules->len && simple_item(*ser_at(rules, item), &s)) {
-        count = repeat_loop(m, in, pos, kw, [&](int64_t& p) { return match_simple(m, in, p, s); });
+        count = repeat_simple(m, in, pos, kw, s);
         rp = item + 1;
     } else {
         int64_t after = -1;
