@@ -9,7 +9,11 @@
 #include "eval/error.h"
 
 namespace {
+#ifdef QUARN_SANITIZE
+constexpr size_t kStackBytes = size_t(60) << 20;  // the sanitizer cannot unwind huge stacks
+#else
 constexpr size_t kStackBytes = size_t(1) << 30;
+#endif
 constexpr size_t kStackReserve = size_t(8) << 20;  // kept free for error reporting and unwinding
 
 struct Args { int argc; char** argv; size_t stack; int code; };

@@ -91,7 +91,8 @@ static void mold_block(Series* out, const Value& v, bool mold) {
     bool brackets = mold || paren;
     if (brackets) mold_put_char(out, paren ? '(' : '[');
     if (s) {
-        stack_check();
+        static int depth = 0;
+        NestGuard nest(depth);
         MoldOpen open(s);
         mold_elements(out, s, val_pos(v), mold);
         if (mold && s->lineflag) mold_put_char(out, '\n');

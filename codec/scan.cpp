@@ -408,7 +408,8 @@ static Value scan_word(const char*& p, const char* e) {
 // ---- Blocks and the dispatcher -------------------------------------------
 
 static Value scan_block(ScanCtx& cx, const char*& p, uint8_t type, char closer) {
-    stack_check();
+    static int depth = 0;
+    NestGuard nest(depth);
     p++;
     size_t base = cx.stack.size();
     for (;;) {

@@ -22,6 +22,5 @@ void raise_stack_overflow() { raise_error("stack-overflow"); }
 void raise_no_memory() { raise_error("no-memory"); }
 
 void stack_guard_init(size_t usable) {
-    char here;
-    g_stack_limit = &here - usable;
+    g_stack_limit = static_cast<char*>(__builtin_frame_address(0)) - usable;
 }

@@ -30,3 +30,18 @@ inline void stack_check() {
     if (&here < g_stack_limit) raise_stack_overflow();
 }
 [[noreturn]] void raise_no_memory();
+
+// How deeply blocks may nest in data that is scanned or molded: a fixed limit, so the
+// same text gives the same answer whatever the stack size of the build.
+constexpr int kMaxNesting = 10000;
+struct NestGuard {
+    int& depth;
+    explicit NestGuard(int& d) : depth(d) {
+        if (++depth > kMaxNesting) {
+            --depth;
+            raise_stack_overflow();
+        }
+        stack_check();
+    }
+    ~NestGuard() { --depth; }
+};
