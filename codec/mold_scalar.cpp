@@ -247,13 +247,14 @@ static void mold_string(Series* out, const Value& v) {
         mold_string_plain(out, v, n);
         return;
     }
-    int64_t quotes = 0, lines = 0, opens = 0, closes = 0;
+    int64_t quotes = 0, lines = 0, depth = 0;
+    bool unbalanced = false;  // a "}" before its "{" would end the braced form early
     for (int64_t i = 0; i < n; i++) {
         switch (p[i]) {
             case '"': quotes++; break;
             case '\n': lines++; break;
-            case '{': opens++; break;
-            case '}': closes++; break;
+            case '{': depth++; break;
+            case '}': unbalanced |= --depth < 0; break;
             default: break;
         }
     }
@@ -267,7 +268,7 @@ static void mold_string(Series* out, const Value& v) {
         return;
     }
     // Braces need a caret only when unbalanced; everything else but "^" is raw.
-    bool mark_braces = opens != closes;
+    bool mark_braces = unbalanced || depth != 0;
     *d++ = '{';
     for (int64_t i = 0; i < n; i++) {
         uint8_t c = p[i];
