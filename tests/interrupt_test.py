@@ -34,9 +34,13 @@ def console_evaluation_is_interrupted():
           "** Script error: interrupted" in text and "== 2" in text and p.returncode == 0, text)
 
 
+def default_interrupt():
+    signal.signal(signal.SIGINT, signal.SIG_DFL)  # a background test runner may ignore it
+
+
 def script_ends():
     p = subprocess.Popen([BINARY, "--do", "forever []"], stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT)
+                         stderr=subprocess.STDOUT, preexec_fn=default_interrupt)
     time.sleep(0.7)
     p.send_signal(signal.SIGINT)
     try:
@@ -65,6 +69,7 @@ def read_until(fd, needle, timeout=10):
 def terminal_prompt_drops_line():
     pid, fd = pty.fork()
     if pid == 0:
+        default_interrupt()
         os.execv(BINARY, [BINARY])
     read_until(fd, b">> ")
     os.write(fd, b"abc def")
@@ -74,7 +79,14 @@ def terminal_prompt_drops_line():
     os.write(fd, b"print 6 * 7\r")
     out = read_until(fd, b"42")
     os.write(fd, b"\x04")
-    os.waitpid(pid, 0)
+    out += read_until(fd, b"\x00", timeout=2)
+    for _ in range(50):
+        if os.waitpid(pid, os.WNOHANG)[0]:
+            break
+        time.sleep(0.1)
+    else:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
     text = out.decode("latin-1")
     check("terminal: Ctrl-C at the prompt drops the line",
           "42" in text and "not-defined" not in text, text)
