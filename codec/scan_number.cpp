@@ -105,8 +105,16 @@ static int32_t read_fraction(const char** p) {
     if (**p != '.') return 0;
     const char* e;
     double f = read_decimal(*p, &e);
+    const char* d = *p + 1;
     *p = e;
-    return frac_nanos(f);
+    // Plain digits are counted exactly: a double would lose the last nanosecond.
+    int32_t nanos = 0;
+    int n = 0;
+    for (; d < e && *d >= '0' && *d <= '9'; d++, n++)
+        if (n < 9) nanos = nanos * 10 + (*d - '0');
+    if (d != e) return frac_nanos(f);
+    for (; n < 9; n++) nanos *= 10;
+    return nanos;
 }
 
 // h:m[:s][.frac][AM|PM], all from start; r is the ":" after the hours.
