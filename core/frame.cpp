@@ -77,18 +77,11 @@ int frm_add(Frame* f, Symbol* name, const Value& v) {
     return pos;
 }
 
-int frm_find_pos(const Frame* f, const Symbol* name) {
-    if (!f || !(f->mask & frm_bit(name))) return -1;
-    const Symbol* key = name->canon;
-    if (f->index) {
-        const FrameIndex* ix = f->index;
-        uint32_t h = canon_hash(key) & ix->mask;
-        for (int32_t p; (p = ix->slots[h]) >= 0; h = (h + 1) & ix->mask)
-            if (f->names[p]->canon == key) return p;
-        return -1;
-    }
-    for (int i = f->count - 1; i >= 0; i--)
-        if (f->names[i]->canon == key) return i;
+int frm_find_indexed(const Frame* f, const Symbol* key) {
+    const FrameIndex* ix = f->index;
+    uint32_t h = canon_hash(key) & ix->mask;
+    for (int32_t p; (p = ix->slots[h]) >= 0; h = (h + 1) & ix->mask)
+        if (f->names[p]->canon == key) return p;
     return -1;
 }
 
@@ -118,17 +111,14 @@ Value* word_resolve(const Value& word) {
     return frm_find_chain(word.word.bind ? word.word.bind : g_current, word.word.sym);
 }
 
-Value* word_resolve_hinted(Value* word) {
+Value* word_resolve_bound_slow(Value* word) {
     Frame* b = word->word.bind;
-    if (!b) return frm_find_chain(g_current, word->word.sym);
-    int32_t h = word->word.hint;
-    if (h >= 0 && h < b->count && !b->has_dups && b->names[h]->canon == word->word.sym->canon) return &b->values[h];
     int p = frm_find_pos(b, word->word.sym);
     if (p >= 0) {
         word->word.hint = p;
         return &b->values[p];
     }
-    return frm_find_chain(b->parent, word->word.sym);
+    return frm_find_chain_cell(b->parent, word);
 }
 
 static void assign_unbound(const Value& word, const Value& v) {
@@ -139,6 +129,26 @@ static void assign_unbound(const Value& word, const Value& v) {
 void word_assign_setword(const Value& word, const Value& v) {
     if (Frame* b = word.word.bind) frm_set(b, word.word.sym, v);
     else assign_unbound(word, v);
+}
+
+void word_assign_setword_cell(Value* word, const Value& v) {
+    Frame* b = word->word.bind;
+    if (!b) {
+        if (Value* slot = frm_find_chain_cell(g_current, word)) *slot = v;
+        else frm_add(g_root, word->word.sym, v);
+        return;
+    }
+    if (frm_hint_ok(b, (uint32_t)word->word.hint, word->word.sym->canon)) {
+        b->values[word->word.hint] = v;
+        return;
+    }
+    int p = frm_find_pos(b, word->word.sym);
+    if (p >= 0) {
+        word->word.hint = p;
+        b->values[p] = v;
+    } else {
+        frm_add(b, word->word.sym, v);
+    }
 }
 
 void word_assign_set(const Value& word, const Value& v) {

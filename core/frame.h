@@ -3,6 +3,8 @@
 #include "value.h"
 #include "symbol.h"
 
+#define Q_HOT inline __attribute__((always_inline))
+
 struct FrameIndex;
 
 struct Frame {
@@ -24,17 +26,56 @@ extern Frame* g_current;  // innermost context of the running evaluation
 
 Frame* frm_new(Frame* parent, int cap = 16);
 int frm_add(Frame* f, Symbol* name, const Value& v);  // answers the position
-int frm_find_pos(const Frame* f, const Symbol* name); // newest first, case-insensitive; -1
+int frm_find_indexed(const Frame* f, const Symbol* key);
+// Newest position whose spelling has canon `key`, or -1; the mask was already consulted.
+Q_HOT int frm_pos_canon(const Frame* f, const Symbol* key) {
+    if (f->index) return frm_find_indexed(f, key);
+    for (int i = f->count - 1; i >= 0; i--)
+        if (f->names[i]->canon == key) return i;
+    return -1;
+}
+// Newest first, case-insensitive; -1.
+inline int frm_find_pos(const Frame* f, const Symbol* name) {
+    if (!f || !(f->mask & frm_bit(name))) return -1;
+    return frm_pos_canon(f, name->canon);
+}
+// A cached position is good while it still holds the word and no spelling was added twice.
+Q_HOT bool frm_hint_ok(const Frame* f, uint32_t h, const Symbol* key) {
+    return h < (uint32_t)f->count && f->names[h]->canon == key && !f->has_dups;
+}
 Value* frm_find(Frame* f, const Symbol* name);        // frame itself only
 void frm_set(Frame* f, Symbol* name, const Value& v);
 Value* frm_find_chain(Frame* f, const Symbol* name);
+// As frm_find_chain for the word in *cell; the position found in the root context is
+// cached in the cell's index field (unused by words) and tried first next time.
+Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
+    const Symbol* key = cell->word.sym->canon;
+    uint64_t bit = uint64_t(1) << (key->id & 63);
+    for (; f; f = f->parent) {
+        if (f == g_root && frm_hint_ok(f, (uint32_t)cell->index, key)) return &f->values[cell->index];
+        if (!(f->mask & bit)) continue;
+        int p = frm_pos_canon(f, key);
+        if (p < 0) continue;
+        if (f == g_root) cell->index = p;
+        return &f->values[p];
+    }
+    return nullptr;
+}
 void frm_truncate(Frame* f, int count);               // drop entries added after count
 inline Value* frm_find(Frame* f, const char* name) { return frm_find(f, sym_intern(name)); }
 
 // Word resolution and assignment.
 Value* word_resolve(const Value& word);               // null when unresolved
-// As word_resolve, trying and refreshing the position hint a bound word carries.
-Value* word_resolve_hinted(Value* word);
+// As word_resolve, trying and refreshing the position hints the word's cell carries.
+Value* word_resolve_bound_slow(Value* word);
+Q_HOT Value* word_resolve_hinted(Value* word) {
+    Frame* b = word->word.bind;
+    if (!b) return frm_find_chain_cell(g_current, word);
+    if (frm_hint_ok(b, (uint32_t)word->word.hint, word->word.sym->canon)) return &b->values[word->word.hint];
+    return word_resolve_bound_slow(word);
+}
+// Set-word assignment for a word cell, with the same hints.
+void word_assign_setword_cell(Value* word, const Value& v);
 void word_assign_setword(const Value& word, const Value& v);
 void word_assign_set(const Value& word, const Value& v);
 

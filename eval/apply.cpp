@@ -1,16 +1,9 @@
 // Gathering a function's arguments from the block being evaluated.
 #include "core/raise.h"
 #include "eval.h"
+#include "call.h"
 #include "func.h"
 #include "natives/registry.h"
-
-static int g_row_do = -2, g_row_make = -2;
-
-static void find_special_rows() {
-    if (g_row_do != -2) return;
-    g_row_do = reg_find_row("do");
-    g_row_make = reg_find_row("make");
-}
 
 static Value quoted_arg(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
@@ -83,21 +76,30 @@ static void fill_ref(const Func* f, int slot, Value* args, Series* blk, int32_t&
         args[slot + k] = by_kind ? gather_one(f->slots[slot + k].kind, blk, pos) : ev_next(blk, pos);
 }
 
-Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) {
-    Func* f = fnval.fn;
+Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) { return ev_apply_fn(fnval.fn, blk, pos); }
+
+Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
     Symbol* refs[kMaxPendingRefs];
     int nrefs = g_npending;
-    memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
-    g_npending = 0;
-    ArgMark mark;
-    if (f->is_native) {
-        find_special_rows();
-        if (f->native_index >= 0 && f->native_index == g_row_do) return apply_do(f, blk, pos);
-        if (f->native_index >= 0 && f->native_index == g_row_make) return apply_make(f, blk, pos);
+    if (nrefs) {
+        memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
+        g_npending = 0;
     }
+    ArgMark mark;
+    if (f->apply_rule == APPLY_DO) return apply_do(f, blk, pos);
+    if (f->apply_rule == APPLY_MAKE) return apply_make(f, blk, pos);
     int nslots = f->nslots;
-    Value* args = argstack_push(nslots > 8 ? nslots : 8);
-    for (int i = 0; i < f->nargs; i++) args[i] = gather_one(f->slots[i].kind, blk, pos);
+    Value* args;
+    if (nslots <= 8) {  // the common case, cleared with a fixed-size store
+        args = argstack_alloc(8);
+        memset(static_cast<void*>(args), 0, sizeof(Value) * 8);
+    } else {
+        args = argstack_push(nslots);
+    }
+    for (int i = 0; i < f->nargs; i++) {
+        uint8_t kind = f->slots[i].kind;
+        args[i] = kind == ARG_EVAL ? ev_next(blk, pos) : gather_one(kind, blk, pos);
+    }
     for (int r = 0; r < nrefs; r++) {
         int slot = find_ref(f, refs[r]);
         if (slot >= 0 && args[slot].type == T_NONE) fill_ref(f, slot, args, blk, pos, false);
@@ -108,5 +110,6 @@ Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) {
         pos++;
         fill_ref(f, slot, args, blk, pos, true);
     }
+    if (f->is_native && !f->is_routine) return call_native(f, args, nslots);
     return fn_call(f, args, nslots);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "codec/mold.h"
 #include "core/raise.h"
+#include "call.h"
 #include "func.h"
 #include "natives/registry.h"
 #include "path.h"
@@ -40,14 +41,9 @@ static Value* map_arg_stack() {
 }
 static Value* const g_argbase = map_arg_stack();
 Value* g_argsp = g_argbase;
+Value* const g_argend = g_argbase + kArgStackCells;
 
-Value* argstack_push(int n) {
-    if (g_argsp + n > g_argbase + kArgStackCells) raise_error("stack-overflow");
-    Value* v = g_argsp;
-    memset(v, 0, sizeof(Value) * n);
-    g_argsp += n;
-    return v;
-}
+void argstack_overflow() { raise_error("stack-overflow"); }
 
 // ---- words ------------------------------------------------------------------
 
@@ -62,9 +58,10 @@ Value* argstack_push(int n) {
     raise_error("not-defined", w.word.sym->text);
 }
 
+static const bool g_settrace_on = getenv("Q2_SETTRACE") != nullptr;
+
 static void settrace(const Value& w) {
-    static const bool on = getenv("Q2_SETTRACE") != nullptr;
-    if (!on) return;
+    if (!g_settrace_on) return;
     const Symbol* s = w.word.sym;
     if (strcmp(s->text, "facet-words") && strcmp(s->text, "vid-words") && strcmp(s->text, "track")) return;
     fprintf(stderr, "SET %s wc=%p Current=%p Root=%p\n", s->text, (void*)w.word.bind, (void*)g_current,
@@ -76,7 +73,7 @@ static void name_function(const Value& w, const Value& v) {
     Func* f = v.fn;
     if (!f) return;
     if (v.type == T_NATIVE && f->native_index < 0 && !f->is_routine) {
-        f->native_index = reg_find_row(w.word.sym->text);
+        fn_set_native_row(f, reg_find_row(w.word.sym->text));
         f->name = w.word.sym;
     } else if (v.type == T_FUNCTION && !f->name) {
         f->name = w.word.sym;
@@ -89,65 +86,105 @@ void ev_store_setword(const Value& w, const Value& v) {
     word_assign_setword(w, v);
 }
 
+// The set-word at blk[at] was evaluated from a copy: store through the cell when it is
+// still there, so its position hints serve the next store.
+static void store_setword_at(const Value& w, Series* blk, int32_t at, const Value& v) {
+    settrace(w);
+    if (v.type == T_NATIVE || v.type == T_FUNCTION) name_function(w, v);
+    Value* cell = at < blk->len ? ser_at(blk, at) : nullptr;
+    if (cell && cell->type == T_SET_WORD && cell->word.sym == w.word.sym && cell->word.bind == w.word.bind)
+        word_assign_setword_cell(cell, v);
+    else
+        word_assign_setword(w, v);
+}
+
 // ---- the loop ---------------------------------------------------------------
 
-Value ev_one(Series* blk, int32_t& pos) {
-    if (pos >= blk->len) return val_unset();
-    g_trace_blk = blk;
-    g_trace_pos = pos;
-    Value* cell = ser_at(blk, pos++);
-    Value v = *cell;
-    switch (v.type) {
-    case T_WORD: {
-        Value* found = word_resolve_hinted(cell);
-        if (!found) report_undefined(v, blk, pos);
-        if (is_func_type(found->type)) return ev_apply(*found, blk, pos);
-        return *found;
-    }
+// Datatypes whose cells do something when evaluated; every other cell is its own value.
+static constexpr uint64_t kActiveTypes =
+    (1ull << T_WORD) | (1ull << T_SET_WORD) | (1ull << T_GET_WORD) | (1ull << T_LIT_WORD) |
+    (1ull << T_PAREN) | (1ull << T_PATH) | (1ull << T_SET_PATH) | (1ull << T_GET_PATH);
+
+// Every active datatype but word!.
+static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
+    switch (cell->type) {
     case T_SET_WORD: {
+        Value w = *cell;  // the block may change while the value is computed
+        int32_t at = pos - 1;
         Value r = ev_next(blk, pos);
-        ev_store_setword(v, r);
+        store_setword_at(w, blk, at, r);
         return r;
     }
     case T_GET_WORD: {
-        Value* found = word_resolve(v);
-        if (!found) raise_error("not-defined", v.word.sym->text);
+        Value* found = word_resolve_hinted(cell);
+        if (!found) raise_error("not-defined", cell->word.sym->text);
         return *found;
     }
-    case T_LIT_WORD:
+    case T_LIT_WORD: {
+        Value v = *cell;
         v.type = T_WORD;
         return v;
+    }
     case T_PAREN:
-        return ev_block(v.ser, g_current);
-    case T_PATH:
+        return ev_block(cell->ser, g_current);
+    case T_PATH: {
+        Value v = *cell;
         return path_eval(v, blk, pos);
-    case T_SET_PATH:
+    }
+    case T_SET_PATH: {
+        Value v = *cell;
         return path_set(v, blk, pos);
-    case T_GET_PATH:
+    }
+    default: {  // T_GET_PATH
+        Value v = *cell;
         return path_get(v);
-    default:
-        return v;
+    }
     }
 }
 
-static Func* infix_at(Series* blk, int32_t pos) {
-    const Value* w = ser_at(blk, pos);
-    if (w->type != T_WORD) return nullptr;
-    const Value* f = frm_find_chain(g_current, w->word.sym);
+// Evaluate one, for a position before the end of the block.
+static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
+    g_trace_blk = blk;
+    g_trace_pos = pos;
+    Value* cell = ser_at(blk, pos++);
+    if (!((kActiveTypes >> cell->type) & 1)) return *cell;
+    if (cell->type != T_WORD) return ev_active(cell, blk, pos);
+    Value* found = word_resolve_hinted(cell);
+    if (!found) report_undefined(*cell, blk, pos);
+    if (is_func_type(found->type)) return ev_apply_fn(found->fn, blk, pos);
+    return *found;
+}
+
+Value ev_one(Series* blk, int32_t& pos) {
+    if (pos >= blk->len) return val_unset();
+    return ev_cell(blk, pos);
+}
+
+// The infix native named by the word at the cell in the current context chain (the
+// word's own binding is not consulted), or null.
+static inline Func* infix_at(Value* cell) {
+    if (cell->type != T_WORD) return nullptr;
+    const Value* f = frm_find_chain_cell(g_current, cell);
     if (!f || f->type != T_NATIVE || !f->fn->infix) return nullptr;
     return f->fn;
 }
 
 Value ev_next(Series* blk, int32_t& pos) {
-    Value r = ev_one(blk, pos);
+    if (pos >= blk->len) return val_unset();
+    Value r = ev_cell(blk, pos);
     while (pos < blk->len) {
-        Func* op = infix_at(blk, pos);
+        Func* op = infix_at(ser_at(blk, pos));
         if (!op) break;
         pos++;
+        Value right = pos < blk->len ? ev_cell(blk, pos) : val_unset();
+        if (op->fast_op) {
+            r = fast_op(op->fast_op, r, right);
+            continue;
+        }
         ArgMark mark;
         Value* args = argstack_push(op->nslots > 2 ? op->nslots : 2);
         args[0] = r;
-        args[1] = ev_one(blk, pos);
+        args[1] = right;
         r = fn_call(op, args, 2);
     }
     return r;

@@ -21,6 +21,8 @@ inline Value ev_do(const Value& blockval) { return ev_block(blockval.ser, g_curr
 // Evaluate every expression from the value's index into a new block.
 Value ev_reduce(const Value& blockval);
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos);  // apply from block
+struct Func;
+Value ev_apply_fn(Func* f, Series* blk, int32_t& pos);
 void ev_store_setword(const Value& setword, const Value& v);
 
 // Nesting limit for evaluation (blocks, parens, calls).
@@ -39,8 +41,20 @@ struct ContextGuard {
 };
 
 // The argument stack: vectors for calls and saved frame values, popped on every exit.
-Value* argstack_push(int n);          // n cells, all none!
 extern Value* g_argsp;
+extern Value* const g_argend;
+[[noreturn]] void argstack_overflow();
+inline Value* argstack_alloc(int n) {  // n cells, not cleared
+    if (n > g_argend - g_argsp) argstack_overflow();
+    Value* v = g_argsp;
+    g_argsp += n;
+    return v;
+}
+inline Value* argstack_push(int n) {  // n cells, all none!
+    Value* v = argstack_alloc(n);
+    memset(v, 0, sizeof(Value) * n);
+    return v;
+}
 struct ArgMark {
     Value* saved;
     ArgMark() : saved(g_argsp) {}

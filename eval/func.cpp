@@ -3,6 +3,7 @@
 #include "codec/scan.h"
 #include "core/raise.h"
 #include "eval.h"
+#include "call.h"
 #include "natives/registry.h"
 
 Func* g_running_native = nullptr;
@@ -96,11 +97,30 @@ Value fn_make(const Value& spec, const Value& body) {
     return val_func(T_FUNCTION, f);
 }
 
+void fn_set_native_row(Func* f, int row) {
+    static const struct { const char* name; FastOp op; } kFast[] = {
+        {"add", FOP_ADD}, {"subtract", FOP_SUBTRACT}, {"multiply", FOP_MULTIPLY},
+        {"divide", FOP_DIVIDE}, {"remainder", FOP_REMAINDER}, {"lesser?", FOP_LESSER},
+        {"greater?", FOP_GREATER}, {"lesser-or-equal?", FOP_LESSER_EQUAL},
+        {"greater-or-equal?", FOP_GREATER_EQUAL}, {"equal?", FOP_EQUAL}, {"not-equal?", FOP_NOT_EQUAL}};
+    f->native_index = row;
+    f->native_fn = row >= 0 ? g_native_fns[row] : nullptr;  // null: not implemented
+    f->fast_op = FOP_NONE;
+    f->apply_rule = APPLY_SPEC;
+    if (row < 0) return;
+    const char* name = g_native_rows[row].name;
+    if (strcmp(name, "do") == 0) f->apply_rule = APPLY_DO;
+    if (strcmp(name, "make") == 0) f->apply_rule = APPLY_MAKE;
+    if (!f->native_fn) return;
+    for (const auto& e : kFast)
+        if (strcmp(name, e.name) == 0) f->fast_op = e.op;
+}
+
 Value fn_make_native_row(int row) {
     Func* f = fn_new();
     f->is_native = 1;
     f->name = sym_intern(g_native_rows[row].name);
-    f->native_index = reg_find_row(g_native_rows[row].name);
+    fn_set_native_row(f, reg_find_row(g_native_rows[row].name));
     f->closure = g_root;
     const char* spec = g_native_rows[row].spec;
     Value blk = load_text(spec, strlen(spec));
@@ -130,19 +150,9 @@ bool fn_ref_used(const Value* args, const char* refname) {
 
 // ---- calling ----------------------------------------------------------------
 
-struct RunningNative {
-    Func* saved;
-    explicit RunningNative(Func* f) : saved(g_running_native) { g_running_native = f; }
-    ~RunningNative() { g_running_native = saved; }
-};
-
-static Value call_native(Func* f, Value* args, int count) {
-    NativeFn fn = f->native_index >= 0 ? g_native_fns[f->native_index] : nullptr;
-    if (!fn) raise_error("native-not-implemented", f->name ? f->name->text : "?");
-    RunningNative running(f);
-    Value out = val_none();
-    fn(&out, args, count);
-    return out;
+NativeFn fn_resolve_native(Func* f) {
+    if (f->native_index >= 0 && g_native_fns[f->native_index]) return f->native_fn = g_native_fns[f->native_index];
+    raise_error("native-not-implemented", f->name ? f->name->text : "?");
 }
 
 // Saves a function frame's values on the argument stack and puts them back on every exit,
@@ -151,11 +161,11 @@ struct FrameSave {
     Frame* frame;
     int count;
     Value* saved;
-    explicit FrameSave(Frame* f) : frame(f), count(f->count), saved(argstack_push(f->count)) {
+    explicit FrameSave(Frame* f) : frame(f), count(f->count), saved(argstack_alloc(f->count)) {
         memcpy(saved, f->values, sizeof(Value) * count);
     }
     ~FrameSave() {
-        frm_truncate(frame, count);
+        if (frame->count != count) frm_truncate(frame, count);
         memcpy(frame->values, saved, sizeof(Value) * count);
     }
 };
@@ -167,9 +177,10 @@ static Value call_user(Func* f, Value* args, int count) {
     {
         FrameSave save(fr);
         int n = f->nslots < fr->count ? f->nslots : fr->count;
+        Value* vals = fr->values;
         for (int i = 0; i < n; i++) {
-            if (i < count) fr->values[i] = args[i];
-            else if (i >= f->nargs) val_clear(&fr->values[i]);
+            if (i < count) vals[i] = args[i];
+            else if (i >= f->nargs) val_clear(&vals[i]);
         }
         result = is_block_type(f->body.type) ? ev_block(f->body.ser, fr) : val_unset();
     }

@@ -7,6 +7,14 @@ typedef void (*NativeFn)(Value* out, Value* args, int count);
 
 enum ArgKind : uint8_t { ARG_EVAL = 0, ARG_QUOTED = 1, ARG_LITERAL = 2 };
 
+// Natives the evaluator runs without the general call: the two-operand arithmetic and
+// comparison natives, and the two whose arguments are gathered by a rule of their own.
+enum FastOp : uint8_t {
+    FOP_NONE, FOP_ADD, FOP_SUBTRACT, FOP_MULTIPLY, FOP_DIVIDE, FOP_REMAINDER, FOP_LESSER,
+    FOP_GREATER, FOP_LESSER_EQUAL, FOP_GREATER_EQUAL, FOP_EQUAL, FOP_NOT_EQUAL, FOP_COUNT
+};
+enum ApplyRule : uint8_t { APPLY_SPEC, APPLY_DO, APPLY_MAKE };
+
 // One slot of the argument vector: plain arguments first, then each refinement's
 // flag slot followed by its arguments; locals follow in a user function's frame.
 struct SlotInfo {
@@ -33,6 +41,9 @@ struct Func {
     int32_t nslots;         // argument vector slots
     int32_t nlocals;
     SlotInfo* slots;        // nslots + nlocals entries
+    NativeFn native_fn;     // the row's routine, cached with native_index
+    uint8_t fast_op;        // FastOp
+    uint8_t apply_rule;     // ApplyRule
 };
 
 extern Func* g_running_native;
@@ -42,6 +53,7 @@ void fn_parse_spec(Func* f, const Value& spec);
 Value fn_make(const Value& spec, const Value& body);                 // func
 Value fn_make_native_row(int row);                                     // from the table
 Value fn_make_native_spec(const Value& spec);                          // native, action, op
+void fn_set_native_row(Func* f, int row);  // native_index and what is cached with it
 Value fn_call(Func* f, Value* args, int count);                        // call with vector
 // Slot of a refinement by name in the running native's spec, or -1.
 int fn_ref_slot(const Func* f, const char* refname);

@@ -7,7 +7,26 @@
 #include "arith_util.h"
 #include "compare.h"
 #include "core/series.h"
+#include "eval/call.h"
 #include "registry.h"
+
+// The two-operand natives the evaluator also runs directly (eval/fastop.h).
+Value fast_op_general(uint8_t op, const Value& a, const Value& b) {
+    switch (op) {
+    case FOP_ADD: return arith(a, b, OP_ADD);
+    case FOP_SUBTRACT: return arith(a, b, OP_SUBTRACT);
+    case FOP_MULTIPLY: return arith(a, b, OP_MULTIPLY);
+    case FOP_DIVIDE: return arith(a, b, OP_DIVIDE);
+    case FOP_REMAINDER: return arith(a, b, OP_REMAINDER);
+    case FOP_LESSER: return val_logic(compare_values(a, b) < 0);
+    case FOP_GREATER: return val_logic(compare_values(a, b) > 0);
+    case FOP_LESSER_EQUAL: return val_logic(compare_values(a, b) <= 0);
+    case FOP_GREATER_EQUAL: return val_logic(compare_values(a, b) >= 0);
+    case FOP_EQUAL: return val_logic(equal_values(a, b, false));
+    case FOP_NOT_EQUAL: return val_logic(!equal_values(a, b, false));
+    default: return val_none();
+    }
+}
 
 namespace {
 
@@ -15,11 +34,11 @@ const long double kPi = 3.141592653589793L;
 
 // ---- the arithmetic natives ---------------------------------------------------------
 
-NATIVE(n_add) { *out = arith(a[0], a[1], OP_ADD); }
-NATIVE(n_subtract) { *out = arith(a[0], a[1], OP_SUBTRACT); }
-NATIVE(n_multiply) { *out = arith(a[0], a[1], OP_MULTIPLY); }
-NATIVE(n_divide) { *out = arith(a[0], a[1], OP_DIVIDE); }
-NATIVE(n_remainder) { *out = arith(a[0], a[1], OP_REMAINDER); }
+NATIVE(n_add) { *out = fast_op(FOP_ADD, a[0], a[1]); }
+NATIVE(n_subtract) { *out = fast_op(FOP_SUBTRACT, a[0], a[1]); }
+NATIVE(n_multiply) { *out = fast_op(FOP_MULTIPLY, a[0], a[1]); }
+NATIVE(n_divide) { *out = fast_op(FOP_DIVIDE, a[0], a[1]); }
+NATIVE(n_remainder) { *out = fast_op(FOP_REMAINDER, a[0], a[1]); }
 NATIVE(n_power) { *out = arith(a[0], a[1], OP_POWER); }
 
 NATIVE(n_negate) {
@@ -238,8 +257,8 @@ bool is_same_series_type(int t) {
 
 bool strict_equal(const Value& x, const Value& y) { return x.type == y.type && equal_values(x, y, true); }
 
-NATIVE(n_equal_q) { *out = val_logic(equal_values(a[0], a[1], false)); }
-NATIVE(n_not_equal_q) { *out = val_logic(!equal_values(a[0], a[1], false)); }
+NATIVE(n_equal_q) { *out = fast_op(FOP_EQUAL, a[0], a[1]); }
+NATIVE(n_not_equal_q) { *out = fast_op(FOP_NOT_EQUAL, a[0], a[1]); }
 NATIVE(n_strict_equal_q) { *out = val_logic(strict_equal(a[0], a[1])); }
 NATIVE(n_strict_not_equal_q) { *out = val_logic(!strict_equal(a[0], a[1])); }
 NATIVE(n_same_q) {
@@ -248,10 +267,10 @@ NATIVE(n_same_q) {
     else
         *out = val_logic(equal_values(a[0], a[1], true));
 }
-NATIVE(n_lesser_q) { *out = val_logic(compare_values(a[0], a[1]) < 0); }
-NATIVE(n_greater_q) { *out = val_logic(compare_values(a[0], a[1]) > 0); }
-NATIVE(n_lesser_or_equal_q) { *out = val_logic(compare_values(a[0], a[1]) <= 0); }
-NATIVE(n_greater_or_equal_q) { *out = val_logic(compare_values(a[0], a[1]) >= 0); }
+NATIVE(n_lesser_q) { *out = fast_op(FOP_LESSER, a[0], a[1]); }
+NATIVE(n_greater_q) { *out = fast_op(FOP_GREATER, a[0], a[1]); }
+NATIVE(n_lesser_or_equal_q) { *out = fast_op(FOP_LESSER_EQUAL, a[0], a[1]); }
+NATIVE(n_greater_or_equal_q) { *out = fast_op(FOP_GREATER_EQUAL, a[0], a[1]); }
 
 }  // namespace
 

@@ -1,0 +1,48 @@
+// Calling natives: the two-operand natives the evaluator computes without the general
+// call, and the native call itself, inline for the evaluator's hot paths.
+#pragma once
+#include "core/raise.h"
+#include "func.h"
+#include "natives/arith_util.h"
+
+// The native's result for any operands, through the cores the natives themselves use.
+Value fast_op_general(uint8_t op, const Value& a, const Value& b);
+
+// Integer operands inline (wrapping like the arithmetic core), everything else general.
+Q_HOT Value fast_op(uint8_t op, const Value& a, const Value& b) {
+    if (a.type == T_INTEGER && b.type == T_INTEGER) {
+        int64_t x = a.i, y = b.i;
+        switch (op) {
+        case FOP_ADD: return val_int(wrap_add(x, y));
+        case FOP_SUBTRACT: return val_int(wrap_sub(x, y));
+        case FOP_MULTIPLY: return val_int(wrap_mul(x, y));
+        case FOP_LESSER: return val_logic(x < y);
+        case FOP_GREATER: return val_logic(x > y);
+        case FOP_LESSER_EQUAL: return val_logic(x <= y);
+        case FOP_GREATER_EQUAL: return val_logic(x >= y);
+        case FOP_EQUAL: return val_logic(x == y);
+        case FOP_NOT_EQUAL: return val_logic(x != y);
+        default: break;
+        }
+    }
+    return fast_op_general(op, a, b);
+}
+
+struct RunningNative {
+    Func* saved;
+    explicit RunningNative(Func* f) : saved(g_running_native) { g_running_native = f; }
+    ~RunningNative() { g_running_native = saved; }
+};
+
+// The routine of a native whose cached pointer is empty; raises native-not-implemented.
+NativeFn fn_resolve_native(Func* f);
+
+Q_HOT Value call_native(Func* f, Value* args, int count) {
+    if (f->fast_op && count >= 2) return fast_op(f->fast_op, args[0], args[1]);
+    NativeFn fn = f->native_fn;
+    if (!fn) fn = fn_resolve_native(f);
+    RunningNative running(f);
+    Value out = val_none();
+    fn(&out, args, count);
+    return out;
+}
