@@ -101,6 +101,16 @@ Value* frm_find_chain(Frame* f, const Symbol* name) {
     return nullptr;
 }
 
+// From the root on, when the cached position did not hold.
+Value* frm_find_chain_cell_slow(Frame* f, Value* cell) {
+    int p = frm_find_pos(f, cell->word.sym);
+    if (p >= 0) {
+        cell->index = p;
+        return &f->values[p];
+    }
+    return frm_find_chain(f->parent, cell->word.sym);
+}
+
 void frm_truncate(Frame* f, int count) {
     if (count >= f->count) return;
     f->count = count;

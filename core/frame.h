@@ -48,18 +48,20 @@ void frm_set(Frame* f, Symbol* name, const Value& v);
 Value* frm_find_chain(Frame* f, const Symbol* name);
 // As frm_find_chain for the word in *cell; the position found in the root context is
 // cached in the cell's index field (unused by words) and tried first next time.
+Value* frm_find_chain_cell_slow(Frame* f, Value* cell);
 Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
     const Symbol* key = cell->word.sym->canon;
-    uint64_t bit = uint64_t(1) << (key->id & 63);
-    for (; f; f = f->parent) {
-        if (f == g_root && frm_hint_ok(f, (uint32_t)cell->index, key)) return &f->values[cell->index];
-        if (!(f->mask & bit)) continue;
-        int p = frm_pos_canon(f, key);
-        if (p < 0) continue;
-        if (f == g_root) cell->index = p;
-        return &f->values[p];
+    for (; f != g_root; f = f->parent) {
+        if (!f) return nullptr;
+        if (f->mask & (uint64_t(1) << (key->id & 63))) {
+            int p = frm_pos_canon(f, key);
+            if (p >= 0) return &f->values[p];
+        }
     }
-    return nullptr;
+    if (!f) return nullptr;
+    uint32_t h = (uint32_t)cell->index;
+    if (frm_hint_ok(f, h, key)) return &f->values[h];
+    return frm_find_chain_cell_slow(f, cell);
 }
 void frm_truncate(Frame* f, int count);               // drop entries added after count
 inline Value* frm_find(Frame* f, const char* name) { return frm_find(f, sym_intern(name)); }

@@ -89,16 +89,14 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
     if (f->apply_rule == APPLY_DO) return apply_do(f, blk, pos);
     if (f->apply_rule == APPLY_MAKE) return apply_make(f, blk, pos);
     int nslots = f->nslots;
-    Value* args;
-    if (nslots <= 8) {  // the common case, cleared with a fixed-size store
-        args = argstack_alloc(8);
-        memset(static_cast<void*>(args), 0, sizeof(Value) * 8);
-    } else {
-        args = argstack_push(nslots);
-    }
+    // Natives see none! in every slot past the ones they were given, at least 8.
+    int cells = f->is_native && nslots < 8 ? 8 : nslots;
+    Value* args = argstack_alloc(cells);
+    cells_clear(args + f->nargs, cells - f->nargs);  // the plain arguments are all written
     for (int i = 0; i < f->nargs; i++) {
         uint8_t kind = f->slots[i].kind;
-        args[i] = kind == ARG_EVAL ? ev_next(blk, pos) : gather_one(kind, blk, pos);
+        if (kind == ARG_EVAL) ev_next_to(&args[i], blk, pos);
+        else args[i] = gather_one(kind, blk, pos);
     }
     for (int r = 0; r < nrefs; r++) {
         int slot = find_ref(f, refs[r]);

@@ -100,11 +100,6 @@ static void store_setword_at(const Value& w, Series* blk, int32_t at, const Valu
 
 // ---- the loop ---------------------------------------------------------------
 
-// Datatypes whose cells do something when evaluated; every other cell is its own value.
-static constexpr uint64_t kActiveTypes =
-    (1ull << T_WORD) | (1ull << T_SET_WORD) | (1ull << T_GET_WORD) | (1ull << T_LIT_WORD) |
-    (1ull << T_PAREN) | (1ull << T_PATH) | (1ull << T_SET_PATH) | (1ull << T_GET_PATH);
-
 // Every active datatype but word!.
 static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
     switch (cell->type) {
@@ -147,7 +142,7 @@ static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
     g_trace_blk = blk;
     g_trace_pos = pos;
     Value* cell = ser_at(blk, pos++);
-    if (!((kActiveTypes >> cell->type) & 1)) return *cell;
+    if (!is_active_type(cell->type)) return *cell;
     if (cell->type != T_WORD) return ev_active(cell, blk, pos);
     Value* found = word_resolve_hinted(cell);
     if (!found) report_undefined(*cell, blk, pos);
@@ -162,16 +157,15 @@ Value ev_one(Series* blk, int32_t& pos) {
 
 // The infix native named by the word at the cell in the current context chain (the
 // word's own binding is not consulted), or null.
-static inline Func* infix_at(Value* cell) {
+static Q_HOT Func* infix_at(Value* cell) {
     if (cell->type != T_WORD) return nullptr;
     const Value* f = frm_find_chain_cell(g_current, cell);
     if (!f || f->type != T_NATIVE || !f->fn->infix) return nullptr;
     return f->fn;
 }
 
-Value ev_next(Series* blk, int32_t& pos) {
-    if (pos >= blk->len) return val_unset();
-    Value r = ev_cell(blk, pos);
+// The infix operators following a complete value r.
+static Q_HOT Value infix_chain(Value r, Series* blk, int32_t& pos) {
     while (pos < blk->len) {
         Func* op = infix_at(ser_at(blk, pos));
         if (!op) break;
@@ -188,6 +182,29 @@ Value ev_next(Series* blk, int32_t& pos) {
         r = fn_call(op, args, 2);
     }
     return r;
+}
+
+// A set-word leading an expression: its value's own infix operators were looked for when
+// its expression ended, and the store can change only the word it names, so the look is
+// repeated only when the next word is that word.
+static Value ev_setword_next(Series* blk, int32_t& pos) {
+    g_trace_blk = blk;
+    g_trace_pos = pos;
+    Value w = *ser_at(blk, pos);  // the block may change while the value is computed
+    int32_t at = pos++;
+    Value r = ev_next(blk, pos);
+    store_setword_at(w, blk, at, r);
+    if (pos < blk->len) {
+        const Value* nx = ser_at(blk, pos);
+        if (nx->type == T_WORD && nx->word.sym->canon == w.word.sym->canon) return infix_chain(r, blk, pos);
+    }
+    return r;
+}
+
+Value ev_next(Series* blk, int32_t& pos) {
+    if (pos >= blk->len) return val_unset();
+    if (ser_at(blk, pos)->type == T_SET_WORD) return ev_setword_next(blk, pos);
+    return infix_chain(ev_cell(blk, pos), blk, pos);
 }
 
 Value ev_block(Series* blk, Frame* ctx) {

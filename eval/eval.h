@@ -16,6 +16,29 @@ extern int g_npending;
 
 Value ev_one(Series* blk, int32_t& pos);
 Value ev_next(Series* blk, int32_t& pos);
+
+// Datatypes whose cells do something when evaluated; every other cell is its own value.
+constexpr uint64_t kActiveTypes =
+    (1ull << T_WORD) | (1ull << T_SET_WORD) | (1ull << T_GET_WORD) | (1ull << T_LIT_WORD) |
+    (1ull << T_PAREN) | (1ull << T_PATH) | (1ull << T_SET_PATH) | (1ull << T_GET_PATH);
+inline bool is_active_type(int t) { return (kActiveTypes >> t) & 1; }
+
+// Evaluate next into *out; an inert value that no word follows (so no infix operator can)
+// is taken here without the general walk.
+Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
+    int32_t p = pos;
+    if (p < blk->len) {
+        const Value* c = ser_at(blk, p);
+        if (!is_active_type(c->type) && (p + 1 >= blk->len || c[1].type != T_WORD)) {
+            g_trace_blk = blk;
+            g_trace_pos = p;
+            *out = *c;
+            pos = p + 1;
+            return;
+        }
+    }
+    *out = ev_next(blk, pos);
+}
 Value ev_block(Series* blk, Frame* ctx);                 // from the head
 inline Value ev_do(const Value& blockval) { return ev_block(blockval.ser, g_current); }
 // Evaluate every expression from the value's index into a new block.
@@ -50,9 +73,23 @@ inline Value* argstack_alloc(int n) {  // n cells, not cleared
     g_argsp += n;
     return v;
 }
+// Cell loops for the few cells of a call, cheaper than the library calls they would
+// otherwise become (the empty asm keeps the compiler from making them library calls).
+inline void cells_clear(Value* v, int n) {
+    for (int i = 0; i < n; i++) {
+        val_clear(&v[i]);
+        asm("");
+    }
+}
+inline void cells_copy(Value* dst, const Value* src, int n) {
+    for (int i = 0; i < n; i++) {
+        dst[i] = src[i];
+        asm("");
+    }
+}
 inline Value* argstack_push(int n) {  // n cells, all none!
     Value* v = argstack_alloc(n);
-    memset(v, 0, sizeof(Value) * n);
+    cells_clear(v, n);
     return v;
 }
 struct ArgMark {

@@ -162,11 +162,11 @@ struct FrameSave {
     int count;
     Value* saved;
     explicit FrameSave(Frame* f) : frame(f), count(f->count), saved(argstack_alloc(f->count)) {
-        memcpy(saved, f->values, sizeof(Value) * count);
+        cells_copy(saved, f->values, count);
     }
     ~FrameSave() {
         if (frame->count != count) frm_truncate(frame, count);
-        memcpy(frame->values, saved, sizeof(Value) * count);
+        cells_copy(frame->values, saved, count);
     }
 };
 
