@@ -9,6 +9,8 @@
 #include <cstring>
 #include "app/app.h"
 #include "codec/scan.h"
+#include "core/frame.h"
+#include "eval/func.h"
 #include "core/raise.h"
 #include "natives/registry.h"
 
@@ -33,6 +35,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (const char* name : kDenied)
         for (int i = 0; i < g_native_row_count; i++)
             if (strcmp(g_native_rows[i].name, name) == 0) g_native_fns[i] = n_denied;
+    // Native values made during start-up keep their routine: point them at the table again.
+    for (int i = 0; i < g_root->count; i++) {
+        Value& v = g_root->values[i];
+        if (v.type == T_NATIVE && v.fn->native_index >= 0) v.fn->native_fn = g_native_fns[v.fn->native_index];
+    }
     signal(SIGALRM, on_alarm);
     return 0;
 }

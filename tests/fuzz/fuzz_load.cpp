@@ -22,10 +22,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // delimiting bytes are not expected to read back; nor are
 // negative times, whose sign the scanner gives to the hours alone, nor paths that do not
 // start with a word, nor words whose spelling the scanner would read as something else.
+// A letter first, and no character that would make the scanner split or retype the token.
 static bool plain_word(const Value& v) {
     if (!is_word_type(v.type)) return false;
-    unsigned char c = (unsigned char)v.word.sym->text[0];
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const char* t = v.word.sym->text;
+    unsigned char c = (unsigned char)t[0];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return !strpbrk(t, ":@/");
 }
 
 // A path reads back when it starts with a plain word and holds only such words and integers.
