@@ -9,6 +9,7 @@
 #include "core/symbol.h"
 #include "eval/eval.h"
 #include "eval/func.h"
+#include "loopvar.h"
 #include "registry.h"
 
 // ---- shared machinery -------------------------------------------------------
@@ -71,11 +72,7 @@ static Value* var_slot(const Value& word) {
     return frm_find_chain(word.word.bind ? word.word.bind : g_current, word.word.sym);
 }
 
-// Loop variables overwrite the first slot found, else join the frame the search started in.
-static void set_loop_var(const Value& word, const Value& v) {
-    if (Value* slot = var_slot(word)) *slot = v;
-    else frm_add(word.word.bind ? word.word.bind : g_current, word.word.sym, v);
-}
+static void set_loop_var(const Value& word, const Value& v) { *loop_var(word) = v; }
 
 // The loop count of loop and repeat: an integer, or a decimal taken toward zero.
 static int64_t count_of(const Value& v) {

@@ -6,6 +6,7 @@
 #include "core/series.h"
 #include "core/symbol.h"
 #include "eval/eval.h"
+#include "loopvar.h"
 #include "registry.h"
 
 static constexpr int64_t kMaxElems = INT32_MAX - 1;
@@ -278,22 +279,6 @@ NATIVE(n_copy) {
 
 // ---- remove-each ----------------------------------------------------------------------------
 
-// The frame entry a loop word writes to: found along its binding or the current
-// context chain, else added to the binding frame or the current context.
-struct Slot {
-    Frame* f;
-    int pos;
-};
-
-static Slot loop_slot(const Value& word) {
-    Frame* start = word.word.bind ? word.word.bind : g_current;
-    for (Frame* f = start; f; f = f->parent) {
-        int p = frm_find_pos(f, word.word.sym);
-        if (p >= 0) return {f, p};
-    }
-    return {start, frm_add(start, word.word.sym, val_none())};
-}
-
 // Kept elements are moved down over dropped ones as the walk goes; the hole
 // between the write and read positions is closed once, on every exit.
 struct Compactor {
@@ -310,12 +295,10 @@ NATIVE(n_remove_each) {
     const Value& body = a[2];
     *out = data;
     if (data.type != T_BLOCK || !is_word_type(word.type) || (body.type != T_BLOCK && body.type != T_PAREN)) return;
-    Slot slot = loop_slot(word);
     Series* s = data.ser;
     Compactor c{s, val_pos(data), val_pos(data)};
     while (c.r < s->len) {
-        if (slot.pos >= slot.f->count) slot = loop_slot(word);
-        slot.f->values[slot.pos] = *ser_at(s, c.r);
+        *loop_var(word) = *ser_at(s, c.r);
         Value res = ev_block(body.ser, g_current);
         if (g_unwind) {
             if (g_unwind == 1) g_unwind = 0;
