@@ -187,21 +187,26 @@ static bool select_step(Value* v, const Value& s, Series* path, int32_t i, Serie
     raise_error("invalid-path", "path");
 }
 
+// The head's value: a word's value as it stands (false when it has none), else evaluated.
+static bool path_head(Series* p, Value* v) {
+    const Value head = *ser_at(p, 0);
+    if (head.type != T_WORD) {
+        *v = eval_head(head);
+        return true;
+    }
+    Value* found = resolve_any(head);
+    if (found) *v = *found;
+    return found != nullptr;
+}
+
 Value path_eval(const Value& pv, Series* blk, int32_t& pos) {
     Series* p = pv.ser;
     if (p->len == 0) return val_none();
-    const Value head = *ser_at(p, 0);
     Value v;
-    if (head.type == T_WORD) {
-        Value* found = resolve_any(head);
-        if (!found) raise_error("not-defined", head.word.sym->text);
-        v = *found;
-        if (is_func_type(v.type)) {
-            set_pending(p, 1);
-            return ev_apply(v, blk, pos);
-        }
-    } else {
-        v = eval_head(head);
+    if (!path_head(p, &v)) raise_error("not-defined", ser_at(p, 0)->word.sym->text);
+    if (ser_at(p, 0)->type == T_WORD && is_func_type(v.type)) {
+        set_pending(p, 1);
+        return ev_apply(v, blk, pos);
     }
     for (int32_t i = 1; i < p->len; i++) {
         Value result;
@@ -215,15 +220,8 @@ Value path_eval(const Value& pv, Series* blk, int32_t& pos) {
 Value path_get(const Value& pv) {
     Series* p = pv.ser;
     if (p->len == 0) return val_none();
-    const Value head = *ser_at(p, 0);
     Value v;
-    if (head.type == T_WORD) {
-        Value* found = resolve_any(head);
-        if (!found) return val_none();
-        v = *found;
-    } else {
-        v = eval_head(head);
-    }
+    if (!path_head(p, &v)) return val_none();
     for (int32_t i = 1; i < p->len; i++) {
         Value s = prepare_selector(*ser_at(p, i));
         if (v.type == T_OBJECT && is_word_type(s.type)) {
