@@ -136,11 +136,28 @@ Value fn_make_native_spec(const Value& spec) {
     return val_func(T_NATIVE, f);
 }
 
-int fn_ref_slot(const Func* f, const char* refname) {
-    if (!f) return -1;
+static int ref_slot_search(const Func* f, const char* refname) {
     for (int i = f->nargs; i < f->nslots; i++)
         if (f->slots[i].is_ref && strcmp(f->slots[i].name->text, refname) == 0) return i;
     return -1;
+}
+
+// Natives ask with the same texts on every call and a record's slots never change, so
+// answers are remembered by record and text (its address picks the entry).
+int fn_ref_slot(const Func* f, const char* refname) {
+    if (!f) return -1;
+    struct Entry { const Func* f; int slot; char name[20]; };
+    static Entry cache[256];
+    uintptr_t h = ((uintptr_t)f >> 4) ^ ((uintptr_t)refname >> 2) ^ ((uintptr_t)refname >> 10);
+    Entry& e = cache[h & 255];
+    if (e.f == f && strncmp(e.name, refname, sizeof e.name) == 0) return e.slot;
+    int slot = ref_slot_search(f, refname);
+    if (strlen(refname) < sizeof e.name) {
+        e.f = f;
+        e.slot = slot;
+        strcpy(e.name, refname);
+    }
+    return slot;
 }
 
 bool fn_ref_used(const Value* args, const char* refname) {
