@@ -4,6 +4,7 @@
 #include "core/raise.h"
 #include "eval.h"
 #include "call.h"
+#include "idiom.h"
 #include "natives/registry.h"
 
 Func* g_running_native = nullptr;
@@ -188,6 +189,8 @@ struct FrameSave {
 };
 
 static Value call_user(Func* f, Value* args, int count) {
+    Value out;
+    if (f->idiom != IDIOM_NONE && idiom_call(f, args, count, &out)) return out;
     Frame* fr = f->locals;
     ArgMark mark;
     Value result;
