@@ -46,6 +46,26 @@ static Value eval_head(const Value& h) {
 
 static const char* sel_name(const Value& s) { return is_word_type(s.type) ? s.word.sym->text : "?"; }
 
+// The selector at *cell as prepare_selector makes it, without a copy for the usual kinds.
+static const Value& selector_at(const Value* cell, Value* tmp) {
+    if (cell->type != T_GET_WORD && cell->type != T_LIT_WORD) return *cell;
+    *tmp = prepare_selector(*cell);
+    return *tmp;
+}
+
+// The field of object frame f that selector s names; a word cell of the path remembers the
+// position it was found at (in its index field, which words do not otherwise use).
+static Value* field_of(Frame* f, const Value& s, Value* cell) {
+    if (cell->type != T_WORD) return frm_find(f, s.word.sym);
+    const Symbol* key = cell->word.sym->canon;
+    uint32_t h = (uint32_t)cell->index;
+    if (frm_hint_ok(f, h, key)) return &f->values[h];
+    int p = frm_find_pos(f, cell->word.sym);
+    if (p < 0) return nullptr;
+    cell->index = p;
+    return &f->values[p];
+}
+
 // Words after `from` become the pending refinements of the next application.
 static void set_pending(Series* p, int32_t from) {
     g_npending = 0;
@@ -134,7 +154,7 @@ static bool select_step(Value* v, const Value& s, Series* path, int32_t i, Serie
     switch (v->type) {
     case T_OBJECT: {
         if (!is_word_type(s.type)) raise_error("invalid-path", "path");
-        Value* f = frm_find(v->obj, s.word.sym);
+        Value* f = field_of(v->obj, s, ser_at(path, i));
         if (!f) raise_error("no-field", s.word.sym->text);
         if (is_func_type(f->type)) {
             Value fn = *f;
@@ -194,7 +214,7 @@ static bool path_head(Series* p, Value* v) {
         *v = eval_head(head);
         return true;
     }
-    Value* found = resolve_any(head);
+    Value* found = word_resolve_hinted(ser_at(p, 0));
     if (found) *v = *found;
     return found != nullptr;
 }
@@ -209,8 +229,8 @@ Value path_eval(const Value& pv, Series* blk, int32_t& pos) {
         return ev_apply(v, blk, pos);
     }
     for (int32_t i = 1; i < p->len; i++) {
-        Value result;
-        if (!select_step(&v, prepare_selector(*ser_at(p, i)), p, i, blk, pos, &result)) return result;
+        Value result, tmp;
+        if (!select_step(&v, selector_at(ser_at(p, i), &tmp), p, i, blk, pos, &result)) return result;
     }
     return v;
 }
@@ -294,10 +314,12 @@ static void set_string_byte(const Value& v, int64_t k, const Value& n) {
 }
 
 // Assigns n through the last selector s into v, which is held in *place (or null).
-static void assign_last(Value* place, Value v, const Value& s, const Value& n) {
+static void assign_last(Value* place, Value v, const Value& s, Value* cell, const Value& n) {
     switch (v.type) {
     case T_OBJECT:
-        if (s.type == T_WORD) frm_set(v.obj, s.word.sym, n);
+        if (s.type != T_WORD) return;
+        if (Value* slot = field_of(v.obj, s, cell)) *slot = n;
+        else frm_add(v.obj, s.word.sym, n);
         return;
     case T_STRING: case T_BINARY:
         if (s.type == T_INTEGER) set_string_byte(v, s.i, n);
@@ -349,20 +371,21 @@ Value path_set(const Value& pv, Series* blk, int32_t& pos) {
     Value* place = nullptr;
     Value v;
     if (head.type == T_WORD) {
-        place = resolve_any(head);
+        place = word_resolve_hinted(ser_at(p, 0));
         if (!place) return n;
         v = *place;
     } else {
         v = eval_head(head);
     }
     int32_t last = p->len - 1;
+    Value tmp;
     for (int32_t i = 1; i < last && v.type == T_OBJECT; i++) {
-        Value s = prepare_selector(*ser_at(p, i));
-        Value* f = is_word_type(s.type) ? frm_find(v.obj, s.word.sym) : nullptr;
+        const Value& s = selector_at(ser_at(p, i), &tmp);
+        Value* f = is_word_type(s.type) ? field_of(v.obj, s, ser_at(p, i)) : nullptr;
         if (!f) raise_error("no-field", sel_name(s));
         place = f;
         v = *f;
     }
-    assign_last(place, v, prepare_selector(*ser_at(p, last)), n);
+    assign_last(place, v, selector_at(ser_at(p, last), &tmp), ser_at(p, last), n);
     return n;
 }
