@@ -2,6 +2,7 @@
 // call, and the native call itself, inline for the evaluator's hot paths.
 #pragma once
 #include "core/raise.h"
+#include "eval.h"
 #include "func.h"
 #include "natives/arith_util.h"
 
@@ -28,6 +29,16 @@ Q_HOT Value fast_op(uint8_t op, const Value& a, const Value& b) {
     return fast_op_general(op, a, b);
 }
 
+// if, unless and either (the natives run this too): a block or paren branch is evaluated
+// in the current context, any other value answers itself; no branch answers none!.
+inline Value branch_op(uint8_t op, const Value* a) {
+    bool cond = truthy(a[0]);
+    const Value* pick = op == BR_EITHER ? (cond ? &a[1] : &a[2]) : cond == (op == BR_IF) ? &a[1] : nullptr;
+    if (!pick) return val_none();
+    if (pick->type == T_BLOCK || pick->type == T_PAREN) return ev_block(pick->ser, g_current);
+    return *pick;
+}
+
 struct RunningNative {
     Func* saved;
     explicit RunningNative(Func* f) : saved(g_running_native) { g_running_native = f; }
@@ -39,6 +50,7 @@ NativeFn fn_resolve_native(Func* f);
 
 Q_HOT Value call_native(Func* f, Value* args, int count) {
     if (f->fast_op && count >= 2) return fast_op(f->fast_op, args[0], args[1]);
+    if (f->branch_op && count >= 3) return branch_op(f->branch_op, args);
     NativeFn fn = f->native_fn;
     if (!fn) fn = fn_resolve_native(f);
     RunningNative running(f);

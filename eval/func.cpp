@@ -108,11 +108,17 @@ void fn_set_native_row(Func* f, int row) {
     f->native_fn = row >= 0 ? g_native_fns[row] : nullptr;  // null: not implemented
     f->fast_op = FOP_NONE;
     f->apply_rule = APPLY_SPEC;
+    f->branch_op = BR_NONE;
     if (row < 0) return;
     const char* name = g_native_rows[row].name;
     if (strcmp(name, "do") == 0) f->apply_rule = APPLY_DO;
     if (strcmp(name, "make") == 0) f->apply_rule = APPLY_MAKE;
     if (!f->native_fn) return;
+    static const struct { const char* name; BranchOp op; } kBranch[] = {
+        {"if", BR_IF}, {"unless", BR_UNLESS}, {"either", BR_EITHER}};
+    f->branch_op = BR_NONE;
+    for (const auto& e : kBranch)
+        if (strcmp(name, e.name) == 0 && f->nslots >= (e.op == BR_EITHER ? 3 : 2)) f->branch_op = e.op;
     for (const auto& e : kFast)
         if (strcmp(name, e.name) == 0) f->fast_op = e.op;
 }

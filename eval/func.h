@@ -14,6 +14,8 @@ enum FastOp : uint8_t {
     FOP_GREATER, FOP_LESSER_EQUAL, FOP_GREATER_EQUAL, FOP_EQUAL, FOP_NOT_EQUAL, FOP_COUNT
 };
 enum ApplyRule : uint8_t { APPLY_SPEC, APPLY_DO, APPLY_MAKE };
+// The conditionals, whose whole work is choosing a branch (call.h).
+enum BranchOp : uint8_t { BR_NONE, BR_IF, BR_UNLESS, BR_EITHER };
 enum Idiom : uint8_t { IDIOM_UNKNOWN, IDIOM_NONE, IDIOM_APPEND };  // see idiom.h
 
 // One slot of the argument vector: plain arguments first, then each refinement's
@@ -45,6 +47,7 @@ struct Func {
     NativeFn native_fn;     // the row's routine, cached with native_index
     uint8_t fast_op;        // FastOp
     uint8_t apply_rule;     // ApplyRule
+    uint8_t branch_op;      // BranchOp
     uint8_t idiom;          // Idiom: a user function's body recognized when first called
     void* idiom_data;
 };

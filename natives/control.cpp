@@ -7,6 +7,7 @@
 #include "core/raise.h"
 #include "core/series.h"
 #include "core/symbol.h"
+#include "eval/call.h"
 #include "eval/eval.h"
 #include "eval/func.h"
 #include "loopvar.h"
@@ -55,9 +56,6 @@ static const Value& need_word(const Value& v) {
 
 static inline Value run(const Value& blk) { return ev_block(blk.ser, g_current); }
 
-// A conditional's branch: a block is evaluated, any other value answers itself.
-static Value branch(const Value& v) { return v.type == T_BLOCK || v.type == T_PAREN ? run(v) : v; }
-
 // A case action or switch default that is not a block: a word gives its value uncalled.
 static Value single_value(const Value& v) {
     if (v.type == T_BLOCK || v.type == T_PAREN) return run(v);
@@ -83,15 +81,10 @@ static int64_t count_of(const Value& v) {
 
 // ---- conditionals -----------------------------------------------------------
 
-NATIVE(n_if) {
-    if (truthy(a[0])) *out = branch(a[1]);
-}
-
-NATIVE(n_unless) {
-    if (!truthy(a[0])) *out = branch(a[1]);
-}
-
-NATIVE(n_either) { *out = branch(truthy(a[0]) ? a[1] : a[2]); }
+// The evaluator runs these three without the native call when it can (eval/call.h).
+NATIVE(n_if) { *out = branch_op(BR_IF, a); }
+NATIVE(n_unless) { *out = branch_op(BR_UNLESS, a); }
+NATIVE(n_either) { *out = branch_op(BR_EITHER, a); }
 
 // any and all walk the block from its index; a break or return stops them too.
 static void any_all(Value* out, const Value& blk, bool want_any) {
