@@ -141,15 +141,11 @@ void word_assign_setword(const Value& word, const Value& v) {
     else assign_unbound(word, v);
 }
 
-void word_assign_setword_cell(Value* word, const Value& v) {
+// A bound word whose cached position did not hold, or an unbound word found nowhere.
+void word_assign_setword_slow(Value* word, const Value& v) {
     Frame* b = word->word.bind;
     if (!b) {
-        if (Value* slot = frm_find_chain_cell(g_current, word)) *slot = v;
-        else frm_add(g_root, word->word.sym, v);
-        return;
-    }
-    if (frm_hint_ok(b, (uint32_t)word->word.hint, word->word.sym->canon)) {
-        b->values[word->word.hint] = v;
+        frm_add(g_root, word->word.sym, v);
         return;
     }
     int p = frm_find_pos(b, word->word.sym);

@@ -77,7 +77,15 @@ Q_HOT Value* word_resolve_hinted(Value* word) {
     return word_resolve_bound_slow(word);
 }
 // Set-word assignment for a word cell, with the same hints.
-void word_assign_setword_cell(Value* word, const Value& v);
+void word_assign_setword_slow(Value* word, const Value& v);
+Q_HOT void word_assign_setword_cell(Value* word, const Value& v) {
+    Frame* b = word->word.bind;
+    Value* slot = nullptr;
+    if (!b) slot = frm_find_chain_cell(g_current, word);
+    else if (frm_hint_ok(b, (uint32_t)word->word.hint, word->word.sym->canon)) slot = &b->values[word->word.hint];
+    if (slot) *slot = v;
+    else word_assign_setword_slow(word, v);
+}
 void word_assign_setword(const Value& word, const Value& v);
 void word_assign_set(const Value& word, const Value& v);
 

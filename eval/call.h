@@ -50,7 +50,7 @@ NativeFn fn_resolve_native(Func* f);
 
 Q_HOT Value call_native(Func* f, Value* args, int count) {
     if (f->fast_op && count >= 2) return fast_op(f->fast_op, args[0], args[1]);
-    if (f->branch_op && count >= 3) return branch_op(f->branch_op, args);
+    if (f->branch_op && count >= (f->branch_op == BR_EITHER ? 3 : 2)) return branch_op(f->branch_op, args);
     NativeFn fn = f->native_fn;
     if (!fn) fn = fn_resolve_native(f);
     RunningNative running(f);

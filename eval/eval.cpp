@@ -88,8 +88,8 @@ void ev_store_setword(const Value& w, const Value& v) {
 
 // The set-word at blk[at] was evaluated from a copy: store through the cell when it is
 // still there, so its position hints serve the next store.
-static void store_setword_at(const Value& w, Series* blk, int32_t at, const Value& v) {
-    settrace(w);
+static Q_HOT void store_setword_at(const Value& w, Series* blk, int32_t at, const Value& v) {
+    if (g_settrace_on) settrace(w);
     if (v.type == T_NATIVE || v.type == T_FUNCTION) name_function(w, v);
     Value* cell = at < blk->len ? ser_at(blk, at) : nullptr;
     if (cell && cell->type == T_SET_WORD && cell->word.sym == w.word.sym && cell->word.bind == w.word.bind)
