@@ -130,8 +130,8 @@ void fn_set_native_row(Func* f, int row) {
     const RowTraits& t = row_traits(row);
     f->apply_rule = t.apply_rule;
     // The shortcuts stand for the routines; without one the call raises as usual.
-    f->fast_op = f->native_fn ? t.fast_op : FOP_NONE;
-    f->branch_op = f->native_fn ? t.branch_op : BR_NONE;
+    f->fast_op = f->native_fn ? t.fast_op : (uint8_t)FOP_NONE;
+    f->branch_op = f->native_fn ? t.branch_op : (uint8_t)BR_NONE;
 }
 
 Value fn_make_native_row(int row) {
