@@ -1,7 +1,9 @@
 #include "registry.h"
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 NativeFn g_native_fns[512];
 
@@ -29,8 +31,16 @@ int reg_find_row(const char* name) {
 }
 
 void reg_install_impls() {
+    // Rows by name, several rows per name possible; built once per start, so a sort and
+    // binary searches instead of comparing every implementation with every row.
+    std::vector<int> order(g_native_row_count);
+    for (int i = 0; i < g_native_row_count; i++) order[i] = i;
+    auto name_less = [](int a, int b) { return strcmp(g_native_rows[a].name, g_native_rows[b].name) < 0; };
+    std::sort(order.begin(), order.end(), name_less);
     for (const NativeImpl* fam : kFamilies)
-        for (const NativeImpl* e = fam; e->name; e++)
-            for (int i = 0; i < g_native_row_count; i++)
-                if (strcmp(g_native_rows[i].name, e->name) == 0) g_native_fns[i] = e->fn;
+        for (const NativeImpl* e = fam; e->name; e++) {
+            auto at = std::lower_bound(order.begin(), order.end(), e->name,
+                                       [](int r, const char* n) { return strcmp(g_native_rows[r].name, n) < 0; });
+            for (; at != order.end() && strcmp(g_native_rows[*at].name, e->name) == 0; ++at) g_native_fns[*at] = e->fn;
+        }
 }
