@@ -31,12 +31,11 @@ struct ScanCtx {
     const char* gt_at = nullptr;  // first ">" at or after gt_from, or null
 };
 
-// Moves the elements above base into a new series with room for at least 8.
+// Moves the elements above base into a new series of exactly that size (loaded data is
+// mostly read; a block that is appended to later grows by doubling like any other).
 static Series* take_block(ScanCtx& cx, size_t base) {
     size_t n = cx.stack.size() - base;
-    Series* s = ser_new(SK_VALUES, (int64_t)(n > 8 ? n : 8));
-    if (n) memcpy(ser_values(s), cx.stack.data() + base, n * sizeof(Value));
-    s->len = (int32_t)n;
+    Series* s = ser_new_packed(SK_VALUES, cx.stack.data() + base, (int64_t)n);
     cx.stack.resize(base);
     return s;
 }
@@ -62,11 +61,7 @@ static const char* token_end(const char* p) {
 }
 
 static Value text_value(uint8_t type, const char* s, size_t n) {
-    Series* ser = ser_new(SK_TEXT, (int64_t)n);
-    memcpy(ser_text(ser), s, n);
-    ser_text(ser)[n] = 0;
-    ser->len = (int32_t)n;
-    return val_series(type, ser);
+    return val_series(type, ser_new_packed(SK_TEXT, s, (int64_t)n));
 }
 
 static Value word_value(uint8_t type, const char* s, size_t n) {
@@ -130,6 +125,7 @@ static int scan_escape(const char*& p) {
 // so e - s bytes always suffice.
 static Value decode_text(const char* s, const char* e, bool escapes) {
     size_t room = (size_t)(e - s);
+    if (!escapes) return text_value(T_STRING, s, room);
     Series* ser = ser_new(SK_TEXT, (int64_t)room);
     char* out = ser_text(ser);
     size_t n = 0;

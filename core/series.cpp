@@ -14,18 +14,86 @@ static void* alloc_or_raise(void* old, size_t bytes) {
     return p;
 }
 
-Series* ser_new(int kind, int64_t cap) {
-    if (cap <= 0) cap = 1;
-    if (cap > kMaxElems) raise_no_memory();
-    Series* s = static_cast<Series*>(alloc_or_raise(nullptr, sizeof(Series)));
+// Series live until the process ends unless released, so headers, and the data of packed
+// series, are cut from large blocks instead of being allocated one by one; released headers
+// are kept for reuse.
+static constexpr size_t kPackBlock = 256 * 1024;
+static constexpr size_t kPackLargest = 4096;  // bigger data gets an allocation of its own
+#if defined(QUARN_SANITIZE) || defined(QUARN_FUZZ)
+static constexpr bool kPacking = false;  // one allocation each, so the sanitizers see every bound
+#else
+static constexpr bool kPacking = true;
+#endif
+
+static void* pack_take(size_t bytes) {
+    if (!kPacking) return alloc_or_raise(nullptr, bytes);
+    static char* at = nullptr;
+    static size_t left = 0;
+    bytes = (bytes + 15) & ~size_t(15);
+    if (bytes > left) {
+        at = static_cast<char*>(malloc(kPackBlock));
+        if (!at) raise_no_memory();
+        left = kPackBlock;
+    }
+    void* p = at;
+    at += bytes;
+    left -= bytes;
+    return p;
+}
+
+static Series* g_free_headers = nullptr;  // released headers, linked through their data field
+
+static Series* header_take() {
+    if (!kPacking) return static_cast<Series*>(alloc_or_raise(nullptr, sizeof(Series)));
+    if (Series* s = g_free_headers) {
+        g_free_headers = static_cast<Series*>(s->data);
+        return s;
+    }
+    return static_cast<Series*>(pack_take(sizeof(Series)));
+}
+
+static Series* header_new(int kind, int64_t cap) {
+    Series* s = header_take();
     s->refcount = 1;
     s->kind = kind;
     s->len = 0;
     s->cap = (int32_t)cap;
     s->lineflag = 0;
+    s->packed = 0;
+    s->data = nullptr;
+    return s;
+}
+
+static void header_release(Series* s) {
+    if (!kPacking) return free(s);
+    s->data = g_free_headers;
+    g_free_headers = s;
+}
+
+Series* ser_new(int kind, int64_t cap) {
+    if (cap <= 0) cap = 1;
+    if (cap > kMaxElems) raise_no_memory();
+    Series* s = header_new(kind, cap);
     s->data = malloc(storage_size(kind, cap));
-    if (!s->data) { free(s); raise_no_memory(); }
+    if (!s->data) { header_release(s); raise_no_memory(); }
     if (kind == SK_TEXT) ser_text(s)[0] = 0;
+    return s;
+}
+
+Series* ser_new_packed(int kind, const void* src, int64_t n) {
+    size_t bytes = storage_size(kind, n > 0 ? n : 1);
+    if (n > kMaxElems) raise_no_memory();
+    Series* s;
+    if (bytes > kPackLargest) {
+        s = ser_new(kind, n);
+    } else {
+        s = header_new(kind, n > 0 ? n : 1);
+        s->data = pack_take(bytes);
+        s->packed = 1;
+    }
+    if (n) memcpy(s->data, src, (size_t)n * elem_size(kind));
+    s->len = (int32_t)n;
+    if (kind == SK_TEXT) ser_text(s)[n] = 0;
     return s;
 }
 
@@ -35,7 +103,14 @@ void ser_grow(Series* s, int64_t needed) {
     int64_t c = s->cap;
     do c *= 2; while (c < needed);
     if (c > kMaxElems) c = kMaxElems;
-    s->data = alloc_or_raise(s->data, storage_size(s->kind, c));
+    if (s->packed) {  // packed data is never reallocated in place: move it out
+        void* d = alloc_or_raise(nullptr, storage_size(s->kind, c));
+        memcpy(d, s->data, storage_size(s->kind, s->cap));
+        s->data = d;
+        s->packed = 0;
+    } else {
+        s->data = alloc_or_raise(s->data, storage_size(s->kind, c));
+    }
     s->cap = (int32_t)c;
 }
 
@@ -142,7 +217,7 @@ void ser_retain(Series* s) {
 void ser_release(Series* s) {
     if (!s) return;
     if (s->refcount-- <= 1) {
-        free(s->data);
-        free(s);
+        if (!s->packed) free(s->data);
+        header_release(s);
     }
 }

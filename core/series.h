@@ -10,10 +10,14 @@ struct Series {
     int32_t len;
     int32_t cap;       // for text, not counting the terminating zero
     int32_t lineflag;  // trailing line break, set by the text loader
+    int32_t packed;    // data lies in a shared block (never freed; moved out when it grows)
     void* data;
 };
 
 Series* ser_new(int kind, int64_t cap);
+// A series of exactly n elements copied from src, its data packed with others': for
+// the loader's many small strings and blocks, which rarely grow.
+Series* ser_new_packed(int kind, const void* src, int64_t n);
 void ser_grow(Series* s, int64_t needed);        // capacity >= needed, by doubling
 void ser_reserve(Series* s, int64_t needed);     // same rule; named for bulk writers
 void ser_append_value(Series* s, const Value& v);
