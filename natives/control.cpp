@@ -70,7 +70,12 @@ static Value* var_slot(const Value& word) {
     return frm_find_chain(word.word.bind ? word.word.bind : g_current, word.word.sym);
 }
 
-static void set_loop_var(const Value& word, const Value& v) { *loop_var(word) = v; }
+// The loops keep their words in cells of their own, so the position a word was found at is
+// remembered in that cell from one round to the next (word_resolve_hinted checks it).
+static void set_loop_var(Value& word, const Value& v) {
+    Value* slot = word_resolve_hinted(&word);
+    *(slot ? slot : loop_var(word)) = v;
+}
 
 // The loop count of loop and repeat: an integer, or a decimal taken toward zero.
 static int64_t count_of(const Value& v) {
@@ -196,7 +201,7 @@ NATIVE(n_forever) {
 }
 
 NATIVE(n_repeat) {
-    const Value& word = need_word(a[0]);
+    Value word = need_word(a[0]);
     int64_t n = count_of(a[1]);
     const Value& body = need_block(a[2], "body");
     LoopGate gate;
@@ -284,7 +289,7 @@ NATIVE(n_forskip) {
 }
 
 NATIVE(n_for) {
-    const Value& word = need_word(a[0]);
+    Value word = need_word(a[0]);
     const Value& end = a[2];
     const Value& body = need_block(a[4], "body");
     Value cur = a[1];
