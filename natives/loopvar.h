@@ -8,5 +8,6 @@
 inline Value* loop_var(const Value& word) {
     Frame* start = word.word.bind ? word.word.bind : g_current;
     if (Value* slot = frm_find_chain(start, word.word.sym)) return slot;
-    return &start->values[frm_add(start, word.word.sym, val_none())];
+    int pos = frm_add(start, word.word.sym, val_none());  // may move the frame's storage
+    return &start->values[pos];
 }
