@@ -55,7 +55,7 @@ static const Value& selector_at(const Value* cell, Value* tmp) {
 
 // The field of object frame f that selector s names; a word cell of the path remembers the
 // position it was found at (in its index field, which words do not otherwise use).
-static Value* field_of(Frame* f, const Value& s, Value* cell) {
+static Q_HOT Value* field_of(Frame* f, const Value& s, Value* cell) {
     if (cell->type != T_WORD) return frm_find(f, s.word.sym);
     const Symbol* key = cell->word.sym->canon;
     uint32_t h = (uint32_t)cell->index;
