@@ -114,7 +114,6 @@ void ser_grow(Series* s, int64_t needed) {
     s->cap = (int32_t)c;
 }
 
-void ser_reserve(Series* s, int64_t needed) { ser_grow(s, needed); }
 
 static void terminate(Series* s) {
     if (s->kind == SK_TEXT) ser_text(s)[s->len] = 0;

@@ -19,7 +19,6 @@ Series* ser_new(int kind, int64_t cap);
 // the loader's many small strings and blocks, which rarely grow.
 Series* ser_new_packed(int kind, const void* src, int64_t n);
 void ser_grow(Series* s, int64_t needed);        // capacity >= needed, by doubling
-void ser_reserve(Series* s, int64_t needed);     // same rule; named for bulk writers
 void ser_append_value(Series* s, const Value& v);
 void ser_append_byte(Series* s, uint8_t b);
 void ser_append_bytes(Series* s, const void* p, int64_t n);

@@ -70,7 +70,6 @@ Symbol* sym_intern(const char* text, size_t len) {
 
 Symbol* sym_intern(const char* text) { return sym_intern(text, strlen(text)); }
 
-uint32_t sym_count() { return g_count; }
 
 bool sym_is(const Symbol* s, const char* text) {
     size_t n = strlen(text);

@@ -13,7 +13,6 @@ struct Symbol {
 // Case-sensitive: "abc" and "ABC" are two symbols with the same canon.
 Symbol* sym_intern(const char* text, size_t len);
 Symbol* sym_intern(const char* text);
-uint32_t sym_count();
 inline bool sym_same_word(const Symbol* a, const Symbol* b) { return a->canon == b->canon; }
 // ASCII case-insensitive equality of a symbol and a text.
 bool sym_is(const Symbol* s, const char* text);
