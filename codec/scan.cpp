@@ -498,18 +498,20 @@ Value load_text(const char* text, size_t len, Value* header) {
     return load_terminated(copy.c_str(), header);
 }
 
-Value load_file(const char* path, Value* header) {
+bool read_file(const char* path, std::string* data) {
     FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data->append(buf, n);
+    bool ok = !ferror(f);  // a directory opens but does not read
+    fclose(f);
+    return ok;
+}
+
+Value load_file(const char* path, Value* header) {
     std::string data;
-    bool ok = f != nullptr;
-    if (f) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-        ok = !ferror(f);  // a directory opens but does not read
-        fclose(f);
-    }
-    if (!ok) {
+    if (!read_file(path, &data)) {
         if (header) *header = val_none();
         raise_error("cannot-open", path);
     }

@@ -1,6 +1,7 @@
 // The scanner: source text to values.
 #pragma once
 #include <cstddef>
+#include <string>
 #include "core/value.h"
 
 // Scan one value at *cursor (text ends at its first zero byte); advances the cursor.
@@ -10,6 +11,8 @@ Value scan_one(const char*& cursor);
 Value load_text(const char* text, size_t len, Value* header = nullptr);
 // Read a file and load it; raises cannot-open with the path.
 Value load_file(const char* path, Value* header = nullptr);
+// A file's whole contents; false when it cannot be opened or read (a directory).
+bool read_file(const char* path, std::string* data);
 // Scan a date/time helper shared with conversions: days from civil.
 int64_t days_from_civil(int64_t y, int64_t m, int64_t d);
 void civil_from_days(int64_t days, int64_t* y, int* m, int* d);

@@ -3,14 +3,13 @@
 #include <unordered_set>
 #include "codec/mold.h"
 #include "codec/scan.h"
+#include "host/files.h"
 #include "eval/object.h"
 #include "core/raise.h"
 #include "eval.h"
 #include "func.h"
 #include "natives/registry.h"
 
-// Resolves a script file name against system/script/path (host path rules live with files).
-extern std::string host_path_of(const Value& file);
 
 NATIVE(n_do) {
     const Value& v = a[0];

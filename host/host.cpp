@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "codec/scan.h"
 #include "core/raise.h"
 #include "core/series.h"
+#include "files.h"
 #include "natives/registry.h"
-
-std::string host_path_of(const Value& file);
-extern bool (*g_load_dir_hook)(const char* path, Value* out);
 
 static bool is_dir(const std::string& path) {
     struct stat st;
@@ -17,11 +16,11 @@ static bool is_dir(const std::string& path) {
 }
 
 // Entry names as file! values, directories with a trailing "/"; none! when unreadable.
-static bool list_dir(const char* path, Value* out) {
+static void list_dir(const char* path, Value* out) {
     DIR* d = opendir(path);
     if (!d) {
         val_clear(out);
-        return true;
+        return;
     }
     *out = val_block();
     while (dirent* e = readdir(d)) {
@@ -31,7 +30,19 @@ static bool list_dir(const char* path, Value* out) {
         ser_append_value(out->ser, val_string_n(T_FILE, name.data(), name.size()));
     }
     closedir(d);
-    return true;
+}
+
+bool host_dir_source(const std::string& path, Value* out) {
+    if (!is_dir(path)) return false;
+    char last = path.empty() ? 0 : path.back();
+    if (last == '/' || last == '\\' || path == "." || path == "..") {
+        list_dir(path.c_str(), out);
+        return true;
+    }
+    char* full = realpath(path.c_str(), nullptr);
+    std::string shown = full ? full : path;
+    free(full);
+    raise_error("cannot-open", shown.c_str());
 }
 
 static Value read_lines(const std::string& data) {
@@ -50,24 +61,9 @@ static Value read_lines(const std::string& data) {
 NATIVE(n_read) {
     if (!is_text_type(a[0].type)) return;
     std::string path = host_path_of(a[0]);
-    if (is_dir(path)) {
-        char last = path.empty() ? 0 : path.back();
-        if (last == '/' || last == '\\' || path == "." || path == "..") {
-            list_dir(path.c_str(), out);
-            return;
-        }
-        char* full = realpath(path.c_str(), nullptr);
-        std::string shown = full ? full : path;
-        free(full);
-        raise_error("cannot-open", shown.c_str());
-    }
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return;
+    if (host_dir_source(path, out)) return;
     std::string data;
-    char buf[1 << 16];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
-    fclose(f);
+    if (!read_file(path.c_str(), &data)) return;
     int part = fn_ref_slot(g_running_native, "part");
     if (part >= 0 && truthy(a[part]) && a[part + 1].type == T_INTEGER) {
         int32_t n = (int32_t)(uint32_t)a[part + 1].i;
@@ -77,7 +73,5 @@ NATIVE(n_read) {
     else if (fn_ref_used(a, "lines")) *out = read_lines(data);
     else *out = val_string_n(T_STRING, data.data(), data.size());
 }
-
-static const bool kHooked = (g_load_dir_hook = list_dir, true);
 
 extern const NativeImpl lib_host[] = {{"read", n_read}, {nullptr, nullptr}};

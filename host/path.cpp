@@ -1,5 +1,6 @@
 // Turning file! and string! values into host paths.
 #include <string>
+#include "files.h"
 #include "core/frame.h"
 #include "core/series.h"
 

@@ -1,19 +1,15 @@
 // The load native: text, binaries and files to values.
-#include <sys/stat.h>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include "codec/scan.h"
 #include "core/raise.h"
 #include "core/series.h"
+#include "host/files.h"
 #include "registry.h"
 
-extern std::string host_path_of(const Value& file);
 // Hooks filled in by the host and imaging code; null answers mean "not mine".
 bool (*g_load_image_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;
 bool (*g_load_wav_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;
 bool (*g_load_library_hook)(const char* name, Value* out) = nullptr;
-bool (*g_load_dir_hook)(const char* path, Value* out) = nullptr;
 
 static Value unwrap_one(const Value& blk) { return blk.ser->len == 1 ? *ser_at(blk.ser, 0) : blk; }
 
@@ -24,32 +20,12 @@ static Value load_bytes(const uint8_t* data, size_t n) {
     return unwrap_one(load_text(reinterpret_cast<const char*>(data), n));
 }
 
-static bool read_whole(const std::string& path, std::string* data) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data->append(buf, n);
-    fclose(f);
-    return true;
-}
-
 static Value load_path(const Value& file) {
     std::string path = host_path_of(file);
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        char last = path.empty() ? 0 : path.back();
-        Value out;
-        if ((last == '/' || last == '\\' || path == "." || path == "..") && g_load_dir_hook &&
-            g_load_dir_hook(path.c_str(), &out))
-            return out;
-        char* full = realpath(path.c_str(), nullptr);
-        std::string shown = full ? full : path;
-        free(full);
-        raise_error("cannot-open", shown.c_str());
-    }
+    Value listing;
+    if (host_dir_source(path, &listing)) return listing;
     std::string data;
-    if (!read_whole(path, &data)) raise_error("cannot-open", path.c_str());
+    if (!read_file(path.c_str(), &data)) raise_error("cannot-open", path.c_str());
     return load_bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
 }
 
