@@ -11,6 +11,7 @@
 #include "eval/eval.h"
 #include "eval/func.h"
 #include "natives/registry.h"
+#include "natives/sets.h"
 
 const char* const kVersionText = "2.7.8.3.1";
 const char* const kBuildTag = "demo7-2026-11-10";
@@ -77,11 +78,8 @@ static void install_datatypes() {
 }
 
 static Value charset_of(const char* chars) {
-    Value v = val_binary(nullptr, 0);
-    v.type = T_BITSET;
-    ser_set_len(v.ser, 32);
-    memset(ser_bytes(v.ser), 0, 32);
-    for (const unsigned char* p = (const unsigned char*)chars; *p; p++) ser_bytes(v.ser)[*p >> 3] |= 1 << (*p & 7);
+    Value v = bitset_new();
+    for (const unsigned char* p = (const unsigned char*)chars; *p; p++) bits_set(ser_bytes(v.ser), *p);
     return v;
 }
 

@@ -9,6 +9,7 @@
 #include "core/series.h"
 #include "eval/call.h"
 #include "registry.h"
+#include "sets.h"
 
 // The two-operand natives the evaluator also runs directly (eval/fastop.h).
 Value fast_op_general(uint8_t op, const Value& a, const Value& b) {
@@ -235,12 +236,7 @@ NATIVE(n_complement) {
     const Value& v = a[0];
     if (v.type == T_INTEGER) { *out = val_int(~v.i); return; }
     if (v.type == T_LOGIC) { *out = val_logic(v.i == 0); return; }
-    if (v.type == T_BITSET) {
-        Series* s = ser_new(SK_BYTES, 32);
-        for (int i = 0; i < 32; i++) ser_append_byte(s, (uint8_t)~(i < v.ser->len ? ser_bytes(v.ser)[i] : 0));
-        *out = val_series(T_BITSET, s);
-        return;
-    }
+    if (v.type == T_BITSET) { *out = bitset_complement(v); return; }
     *out = v;
 }
 
