@@ -5,6 +5,7 @@
 
 Frame* g_root = nullptr;
 Frame* g_current = nullptr;
+uint64_t g_frame_epoch = 1;
 
 // Hash index for large frames: open addressing over positions, keyed by canon.
 struct FrameIndex {
@@ -58,6 +59,7 @@ Frame* frm_new(Frame* parent, int cap) {
 
 int frm_add(Frame* f, Symbol* name, const Value& v) {
     Value copy = v;  // v may live in this frame
+    g_frame_epoch++;
     bool grew = false;
     if ((f->mask & frm_bit(name)) && frm_find_pos(f, name) >= 0) f->has_dups = 1;
     f->mask |= frm_bit(name);
@@ -113,6 +115,7 @@ Value* frm_find_chain_cell_slow(Frame* f, Value* cell) {
 
 void frm_truncate(Frame* f, int count) {
     if (count >= f->count) return;
+    g_frame_epoch++;
     f->count = count;
     if (f->index) index_build(f);
 }

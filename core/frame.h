@@ -23,6 +23,9 @@ inline uint64_t frm_bit(const Symbol* s) { return uint64_t(1) << (s->canon->id &
 
 extern Frame* g_root;     // the global word table
 extern Frame* g_current;  // innermost context of the running evaluation
+// Changes whenever any frame gains or loses entries or moves its values (frames are never
+// freed), so a slot found for a word stays the word's slot while the epoch holds.
+extern uint64_t g_frame_epoch;
 
 Frame* frm_new(Frame* parent, int cap = 16);
 int frm_add(Frame* f, Symbol* name, const Value& v);  // answers the position

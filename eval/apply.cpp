@@ -78,9 +78,39 @@ static void fill_ref(const Func* f, int slot, Value* args, Series* blk, int32_t&
 
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) { return ev_apply_fn(fnval.fn, blk, pos); }
 
+// if, unless and either with plain arguments: gathered in place, no argument vector. A
+// refinement after them (if's /else) takes the general way with what was gathered.
+static bool plain_branch_spec(const Func* f) {
+    int want = f->branch_op == BR_EITHER ? 3 : 2;
+    if (f->nargs != want || f->is_routine) return false;
+    for (int i = 0; i < want; i++)
+        if (f->slots[i].kind != ARG_EVAL) return false;
+    return true;
+}
+
+static Value apply_branch(Func* f, Series* blk, int32_t& pos) {
+    Value a[3];
+    int n = f->nargs;
+    for (int i = 0; i < n; i++) ev_next_to(&a[i], blk, pos);
+    if (f->nrefs == 0 || pos >= blk->len || ser_at(blk, pos)->type != T_REFINEMENT) return branch_op(f->branch_op, a);
+    ArgMark mark;
+    int cells = f->nslots < 8 ? 8 : f->nslots;
+    Value* args = argstack_alloc(cells);
+    cells_copy(args, a, n);
+    cells_clear(args + n, cells - n);
+    while (pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) {
+        int slot = find_ref(f, ser_at(blk, pos)->word.sym);
+        if (slot < 0 || args[slot].type != T_NONE) break;
+        pos++;
+        fill_ref(f, slot, args, blk, pos, true);
+    }
+    return call_native(f, args, f->nslots);
+}
+
 Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
     Symbol* refs[kMaxPendingRefs];
     int nrefs = g_npending;
+    if (f->branch_op && nrefs == 0 && plain_branch_spec(f)) return apply_branch(f, blk, pos);
     if (nrefs) {
         memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
         g_npending = 0;

@@ -160,22 +160,17 @@ static int ref_slot_search(const Func* f, const char* refname) {
     return -1;
 }
 
-// Natives ask with the same texts on every call and a record's slots never change, so
-// answers are remembered by record and text (its address picks the entry).
+// Natives ask with the same literal texts on every call and a record's slots never change,
+// so answers are remembered by record and text address.
 int fn_ref_slot(const Func* f, const char* refname) {
     if (!f) return -1;
-    struct Entry { const Func* f; int slot; char name[20]; };
+    struct Entry { const Func* f; const char* name; int slot; };
     static Entry cache[256];
     uintptr_t h = ((uintptr_t)f >> 4) ^ ((uintptr_t)refname >> 2) ^ ((uintptr_t)refname >> 10);
     Entry& e = cache[h & 255];
-    if (e.f == f && strncmp(e.name, refname, sizeof e.name) == 0) return e.slot;
-    int slot = ref_slot_search(f, refname);
-    if (strlen(refname) < sizeof e.name) {
-        e.f = f;
-        e.slot = slot;
-        strcpy(e.name, refname);
-    }
-    return slot;
+    if (e.f == f && e.name == refname) return e.slot;
+    e = {f, refname, ref_slot_search(f, refname)};
+    return e.slot;
 }
 
 bool fn_ref_used(const Value* args, const char* refname) {

@@ -61,7 +61,8 @@ Value fn_make_native_row(int row);                                     // from t
 Value fn_make_native_spec(const Value& spec);                          // native, action, op
 void fn_set_native_row(Func* f, int row);  // native_index and what is cached with it
 Value fn_call(Func* f, Value* args, int count);                        // call with vector
-// Slot of a refinement by name in the running native's spec, or -1.
+// Slot of a refinement by name in the running native's spec, or -1. The name must be a
+// string literal: answers are remembered by its address.
 int fn_ref_slot(const Func* f, const char* refname);
 // Convenience for natives: is the refinement of that name set in this call?
 bool fn_ref_used(const Value* args, const char* refname);

@@ -35,6 +35,8 @@ struct AppendIdiom {
     Func* fn_insert;
     Func* fn_tail;
     int only_slot;           // insert's /only flag slot
+    Value* slots[3];         // where either, insert and tail were found, while the epoch holds
+    uint64_t epoch;
 };
 
 // Same shape: datatypes, word spellings (any case), nested blocks and paths alike.
@@ -130,10 +132,14 @@ AppendIdiom* recognize_append(Func* f) {
 // The two insert cells and the two tail cells have the same binding (the shape says so once
 // they resolve alike), so each name is resolved once.
 bool natives_hold(AppendIdiom* id) {
+    if (id->epoch == g_frame_epoch && id->slots[0]->type == T_NATIVE && id->slots[0]->fn == id->fn_either &&
+        id->slots[1]->type == T_NATIVE && id->slots[1]->fn == id->fn_insert && id->slots[2]->type == T_NATIVE &&
+        id->slots[2]->fn == id->fn_tail)
+        return true;
+    id->epoch = 0;
     Func* either = native_at(id->natives[0]);
     Func* insert = native_at(id->natives[1]);
     Func* tail = native_at(id->natives[2]);
-    if (either == id->fn_either && insert == id->fn_insert && tail == id->fn_tail && either) return true;
     if (!either || !insert || !tail || insert != native_at(id->natives[3]) || tail != native_at(id->natives[4]))
         return false;
     if (id->natives[1]->word.bind != id->natives[3]->word.bind || id->natives[2]->word.bind != id->natives[4]->word.bind)
@@ -149,6 +155,8 @@ bool natives_hold(AppendIdiom* id) {
     id->fn_either = either;
     id->fn_insert = insert;
     id->fn_tail = tail;
+    for (int i = 0; i < 3; i++) id->slots[i] = word_resolve_hinted(id->natives[i]);
+    id->epoch = g_frame_epoch;
     return true;
 }
 
@@ -169,9 +177,15 @@ bool run_append(Func* f, AppendIdiom* id, Value* args, int count, Value* out) {
     bool with_only = truthy(only);
     if (with_only && id->only_slot < 0) return false;
     ArgMark mark;
-    Value* ta = native_args(id->fn_tail);
-    ta[0] = series;
-    Value at_tail = call_native(id->fn_tail, ta, id->fn_tail->nslots);
+    Value at_tail;
+    if (series.type == T_BLOCK || series.type == T_STRING) {  // what tail answers for them
+        at_tail = series;
+        at_tail.index = series.ser->len;
+    } else {
+        Value* ta = native_args(id->fn_tail);
+        ta[0] = series;
+        at_tail = call_native(id->fn_tail, ta, id->fn_tail->nslots);
+    }
     Value* ia = native_args(id->fn_insert);
     ia[0] = at_tail;
     ia[1] = args[1];

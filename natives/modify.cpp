@@ -170,14 +170,22 @@ static Value at_index(const Value& v, int64_t index) {
 
 // ---- insert, append, change ------------------------------------------------------------
 
+// No refinement of the running native was used (the common call, spared the lookups).
+static bool plain_call(const Value* a, int count) {
+    for (int i = g_running_native ? g_running_native->nargs : count; i < count; i++)
+        if (a[i].type != T_NONE) return false;
+    return true;
+}
+
 NATIVE(n_insert) {
     const Value& t = a[0];
     *out = t;
     if (is_port(t)) return;  // sound playback through ports is not wired up yet
-    int64_t dup = dup_count(a);
+    bool plain = plain_call(a, argc);
+    int64_t dup = plain ? 1 : dup_count(a);
     if (t.type == T_BLOCK || t.type == T_PAREN) {
         ValueRun run;
-        value_run(run, a[1], t.ser, !fn_ref_used(a, "only"));
+        value_run(run, a[1], t.ser, plain || !fn_ref_used(a, "only"));
         *out = at_index(t, splice_in(t.ser, t.index, run.p, run.n, dup));
     } else if (is_text_target(t.type)) {
         Scratch buf;
