@@ -119,8 +119,7 @@ static void install_first_system() {
 
 static Value load_boot(const char* name) {
     size_t len;
-    const char* text = app_boot_text(name, &len);
-    return load_text(text, len);
+    return load_cstring(app_boot_text(name, &len));  // embedded with a terminating zero
 }
 
 static void reregister(const char* name) {
@@ -156,7 +155,7 @@ static void set_versions(Frame* sys) {
     static const char* const fields[][2] = {
         {"version", kVersionText}, {"core", kCoreVersionText}, {"build", kBuildDateText}};
     for (auto& fv : fields) {
-        Value blk = load_text(fv[1], strlen(fv[1]));
+        Value blk = load_cstring(fv[1]);
         if (blk.ser->len > 0) frm_set(sys, sym_intern(fv[0]), *ser_at(blk.ser, 0));
     }
     frm_set(sys, sym_intern("product"), val_word(T_WORD, "Dada"));

@@ -472,28 +472,53 @@ static void strip_header(Series* s, Value* header) {
     }
 }
 
-// text is zero-terminated.
+static Series* block_of(const Value* cells, int n, int cap) {
+    Series* s = ser_new(SK_VALUES, cap);
+    memcpy(ser_values(s), cells, sizeof(Value) * (size_t)n);
+    s->len = n;
+    return s;
+}
+
+// text is zero-terminated. The first few top-level values wait in a local array, so that
+// a short text yields a block of exactly its size; past them values are appended directly,
+// so a large block grows in place (by remapping) instead of being built in the scratch
+// stack and copied.
 static Value load_terminated(const char* text, Value* header) {
+    static constexpr int kFirstValues = 16;
     ScanCtx cx;
     const char* p = text;
-    // Appended directly: a large block then grows in place by remapping
-    // instead of being built in the scratch stack and copied.
-    Value blk = val_block(8);
+    Value first[kFirstValues];
+    int nfirst = 0;
+    Series* blk = nullptr;
     for (;;) {
         p = skip_space(p);
         if (!*p) break;
         Value v = *p == '%' ? scan_file(p) : scan_value(cx, p);
         if (v.type == T_UNSET) break;
-        ser_append_value(blk.ser, v);
+        if (nfirst < kFirstValues) {
+            first[nfirst++] = v;
+            continue;
+        }
+        if (!blk) blk = block_of(first, nfirst, 2 * kFirstValues);
+        ser_append_value(blk, v);
     }
-    blk.ser->lineflag = 1;
-    strip_header(blk.ser, header);
-    return blk;
+    if (!blk) blk = block_of(first, nfirst, nfirst);
+    blk->lineflag = 1;
+    strip_header(blk, header);
+    return val_series(T_BLOCK, blk);
 }
+
+Value load_cstring(const char* text, Value* header) { return load_terminated(text, header); }
 
 Value load_text(const char* text, size_t len, Value* header) {
     if (!text || !len) return load_terminated("", header);
     if (memchr(text, 0, len)) return load_terminated(text, header);
+    char small[256];  // short texts, such as the natives' argument lists, need no allocation
+    if (len < sizeof small) {
+        memcpy(small, text, len);
+        small[len] = 0;
+        return load_terminated(small, header);
+    }
     std::string copy(text, len);
     return load_terminated(copy.c_str(), header);
 }

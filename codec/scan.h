@@ -9,6 +9,8 @@
 Value scan_one(const char*& cursor);
 // Load a whole text into a block, strip a script header into *header when given.
 Value load_text(const char* text, size_t len, Value* header = nullptr);
+// The same for a zero-terminated text.
+Value load_cstring(const char* text, Value* header = nullptr);
 // Read a file and load it; raises cannot-open with the path.
 Value load_file(const char* path, Value* header = nullptr);
 // A file's whole contents; false when it cannot be opened or read (a directory).

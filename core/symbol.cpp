@@ -4,15 +4,34 @@
 #include <strings.h>
 #include "raise.h"
 
-// Open-addressed table of symbols keyed by exact spelling.
+// Open-addressed table of symbols keyed by exact spelling. Sized for the words of the
+// boot texts, so that start-up never rehashes.
+static constexpr uint32_t kInitialSlots = 2048;
 static Symbol** g_table = nullptr;
 static uint32_t g_mask = 0;
 static uint32_t g_count = 0;
 
+// Eight bytes a step: spellings are hashed on every scan of a word.
 static uint32_t hash_bytes(const char* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; i++) h = (h ^ (uint8_t)p[i]) * 16777619u;
-    return h;
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = n * kMul;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        memcpy(&w, p, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    if (n >= 4) {  // two overlapping four-byte reads cover 4 to 7 bytes
+        uint32_t a, b;
+        memcpy(&a, p, 4);
+        memcpy(&b, p + n - 4, 4);
+        tail = (uint64_t)a << 32 | b;
+    } else {
+        for (size_t i = 0; i < n; i++) tail = tail << 8 | (uint8_t)p[i];
+    }
+    h = (h ^ tail) * kMul;
+    return (uint32_t)(h >> 32) ^ (uint32_t)h;
 }
 
 static void rehash(uint32_t new_size) {
@@ -30,9 +49,37 @@ static void rehash(uint32_t new_size) {
     g_mask = new_size - 1;
 }
 
+// Symbols live as long as the process: records and spellings are cut from large blocks
+// rather than allocated one by one (except under the sanitizers, which then see every bound).
+#if defined(QUARN_SANITIZE) || defined(QUARN_FUZZ)
+static constexpr bool kPacking = false;
+#else
+static constexpr bool kPacking = true;
+#endif
+
+static void* symbol_storage(size_t bytes) {
+    static constexpr size_t kBlock = 16 * 1024;
+    static char* at = nullptr;
+    static size_t left = 0;
+    bytes = (bytes + alignof(Symbol) - 1) & ~(alignof(Symbol) - 1);
+    if (!kPacking || bytes > kBlock / 4) {
+        void* own = malloc(bytes);
+        if (!own) raise_no_memory();
+        return own;
+    }
+    if (bytes > left) {
+        at = static_cast<char*>(malloc(kBlock));
+        if (!at) raise_no_memory();
+        left = kBlock;
+    }
+    void* p = at;
+    at += bytes;
+    left -= bytes;
+    return p;
+}
+
 static Symbol* make_symbol(const char* text, size_t len) {
-    Symbol* s = static_cast<Symbol*>(malloc(sizeof(Symbol) + len + 1));
-    if (!s) raise_no_memory();
+    Symbol* s = static_cast<Symbol*>(symbol_storage(sizeof(Symbol) + len + 1));
     char* copy = reinterpret_cast<char*>(s + 1);
     memcpy(copy, text, len);
     copy[len] = 0;
@@ -49,18 +96,24 @@ static bool has_upper(const char* p, size_t n) {
     return false;
 }
 
-Symbol* sym_intern(const char* text, size_t len) {
-    if (!g_table) rehash(1024);
+// The table slot holding that spelling, or the empty slot where it belongs.
+static inline uint32_t slot_of(const char* text, size_t len) {
+    if (!g_table) rehash(kInitialSlots);
     uint32_t h = hash_bytes(text, len) & g_mask;
     for (Symbol* s; (s = g_table[h]); h = (h + 1) & g_mask)
-        if (s->len == len && memcmp(s->text, text, len) == 0) return s;
+        if (s->len == len && memcmp(s->text, text, len) == 0) break;
+    return h;
+}
+
+static __attribute__((noinline)) Symbol* add_symbol(uint32_t slot, const char* text, size_t len) {
     Symbol* s = make_symbol(text, len);
-    g_table[h] = s;
+    g_table[slot] = s;
     g_count++;
     if (g_count * 2 > g_mask) rehash((g_mask + 1) * 2);
     if (has_upper(text, len)) {
         char buf[512];
         char* low = len < sizeof buf ? buf : static_cast<char*>(malloc(len));
+        if (!low) raise_no_memory();
         for (size_t i = 0; i < len; i++) low[i] = (text[i] >= 'A' && text[i] <= 'Z') ? text[i] + 32 : text[i];
         s->canon = sym_intern(low, len);
         if (low != buf) free(low);
@@ -68,8 +121,15 @@ Symbol* sym_intern(const char* text, size_t len) {
     return s;
 }
 
+Symbol* sym_intern(const char* text, size_t len) {
+    uint32_t slot = slot_of(text, len);
+    if (Symbol* found = g_table[slot]) return found;
+    return add_symbol(slot, text, len);
+}
+
 Symbol* sym_intern(const char* text) { return sym_intern(text, strlen(text)); }
 
+Symbol* sym_find(const char* text) { return g_table[slot_of(text, strlen(text))]; }
 
 bool sym_is(const Symbol* s, const char* text) {
     size_t n = strlen(text);

@@ -13,6 +13,8 @@ struct Symbol {
 // Case-sensitive: "abc" and "ABC" are two symbols with the same canon.
 Symbol* sym_intern(const char* text, size_t len);
 Symbol* sym_intern(const char* text);
+// The symbol of exactly that spelling if it was ever interned, else null.
+Symbol* sym_find(const char* text);
 inline bool sym_same_word(const Symbol* a, const Symbol* b) { return a->canon == b->canon; }
 // ASCII case-insensitive equality of a symbol and a text.
 bool sym_is(const Symbol* s, const char* text);

@@ -1,9 +1,7 @@
 #include "registry.h"
-#include <algorithm>
-#include <cstring>
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include <cstdlib>
+#include "core/raise.h"
+#include "core/symbol.h"
 
 NativeFn g_native_fns[512];
 
@@ -16,31 +14,52 @@ static const NativeImpl* const kFamilies[] = {
     lib_func, lib_error, lib_evalnat, lib_io, lib_load, lib_types, lib_math, lib_series, lib_modify,
     lib_convert, lib_control, lib_time, lib_search, lib_text, lib_parse, lib_sets, lib_encode, lib_host};
 
-static std::unordered_map<std::string, int>& row_index() {
-    static std::unordered_map<std::string, int> index = [] {
-        std::unordered_map<std::string, int> m;
-        for (int i = 0; i < g_native_row_count; i++) m.emplace(g_native_rows[i].name, i);
-        return m;
-    }();
-    return index;
+// Rows by name, through the names' symbols: the first row of each symbol id, and for
+// every row the next row of the same name (several rows per name are possible).
+struct RowIndex {
+    int16_t* first_by_id = nullptr;  // -1: no row of that name
+    uint32_t ids = 0;
+    int16_t next_same[sizeof g_native_fns / sizeof g_native_fns[0]];
+};
+
+static const RowIndex& row_index() {
+    static RowIndex ix;
+    if (ix.first_by_id) return ix;
+    Symbol* names[sizeof g_native_fns / sizeof g_native_fns[0]];
+    for (int i = 0; i < g_native_row_count; i++) {
+        names[i] = sym_intern(g_native_rows[i].name);
+        if (names[i]->id >= ix.ids) ix.ids = names[i]->id + 1;
+    }
+    int16_t* first = static_cast<int16_t*>(malloc(sizeof(int16_t) * (ix.ids ? ix.ids : 1)));
+    if (!first) raise_no_memory();
+    for (uint32_t id = 0; id < ix.ids; id++) first[id] = -1;
+    int16_t last[sizeof g_native_fns / sizeof g_native_fns[0]];  // by row: the chain's end
+    for (int i = 0; i < g_native_row_count; i++) {
+        ix.next_same[i] = -1;
+        int16_t& head = first[names[i]->id];
+        if (head < 0) {
+            head = last[i] = (int16_t)i;
+        } else {
+            ix.next_same[last[head]] = (int16_t)i;
+            last[head] = (int16_t)i;
+        }
+    }
+    ix.first_by_id = first;
+    return ix;
+}
+
+static int first_row_of(const RowIndex& ix, const Symbol* s) {
+    return s && s->id < ix.ids ? ix.first_by_id[s->id] : -1;
 }
 
 int reg_find_row(const char* name) {
-    auto it = row_index().find(name);
-    return it == row_index().end() ? -1 : it->second;
+    const RowIndex& ix = row_index();
+    return first_row_of(ix, sym_find(name));
 }
 
 void reg_install_impls() {
-    // Rows by name, several rows per name possible; built once per start, so a sort and
-    // binary searches instead of comparing every implementation with every row.
-    std::vector<int> order(g_native_row_count);
-    for (int i = 0; i < g_native_row_count; i++) order[i] = i;
-    auto name_less = [](int a, int b) { return strcmp(g_native_rows[a].name, g_native_rows[b].name) < 0; };
-    std::sort(order.begin(), order.end(), name_less);
+    const RowIndex& ix = row_index();
     for (const NativeImpl* fam : kFamilies)
-        for (const NativeImpl* e = fam; e->name; e++) {
-            auto at = std::lower_bound(order.begin(), order.end(), e->name,
-                                       [](int r, const char* n) { return strcmp(g_native_rows[r].name, n) < 0; });
-            for (; at != order.end() && strcmp(g_native_rows[*at].name, e->name) == 0; ++at) g_native_fns[*at] = e->fn;
-        }
+        for (const NativeImpl* e = fam; e->name; e++)
+            for (int r = first_row_of(ix, sym_find(e->name)); r >= 0; r = ix.next_same[r]) g_native_fns[r] = e->fn;
 }
