@@ -157,7 +157,7 @@ int64_t ser_open_gap(Series* s, int64_t pos, int64_t n) {
     ser_grow(s, (int64_t)s->len + n);
     int es = elem_size(s->kind);
     char* base = static_cast<char*>(s->data);
-    memmove(base + (pos + n) * es, base + pos * es, (size_t)(s->len - pos) * es);
+    if (pos < s->len) memmove(base + (pos + n) * es, base + pos * es, (size_t)(s->len - pos) * es);
     s->len += (int32_t)n;
     terminate(s);
     return pos;

@@ -188,8 +188,15 @@ NATIVE(n_insert) {
         value_run(run, a[1], t.ser, plain || !fn_ref_used(a, "only"));
         *out = at_index(t, splice_in(t.ser, t.index, run.p, run.n, dup));
     } else if (is_text_target(t.type)) {
+        const Value& v = a[1];
+        if (v.type == T_CHAR || (v.type == T_STRING && v.ser != t.ser)) {  // no scratch text needed
+            uint8_t c = (uint8_t)v.i;
+            Bytes b = v.type == T_CHAR ? Bytes{&c, 1} : Bytes{val_bytes(v), val_len(v)};
+            *out = at_index(t, splice_in(t.ser, t.index, b.p, b.n, dup));
+            return;
+        }
         Scratch buf;
-        Bytes b = text_of(a[1], t.ser, buf.s, true);
+        Bytes b = text_of(v, t.ser, buf.s, true);
         *out = at_index(t, splice_in(t.ser, t.index, b.p, b.n, dup));
     } else if (t.type == T_BINARY) {
         Scratch buf;
