@@ -1,5 +1,6 @@
 // Runs the interpreter on a thread with a large stack so deep nesting is bounded by
 // explicit limits, not by the size of the main thread's stack.
+#include <malloc.h>
 #include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,9 @@ void* interpreter_thread(void* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One arena for the one thread that allocates: the main arena grows in large steps,
+    // where a thread's own arena would grow page by page, a system call each.
+    mallopt(M_ARENA_MAX, 1);
     Args args{argc, argv, kStackBytes, 0};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
