@@ -10,26 +10,30 @@
 
 namespace {
 
-enum Keyword { K_END, K_NONE, K_SKIP, K_SOME, K_ANY, K_OPT, K_TO, K_THRU, K_COPY, K_SET, K_NOT,
-               K_AND, K_INTO, K_COUNT };
+enum Keyword : uint8_t { K_END, K_NONE, K_SKIP, K_SOME, K_ANY, K_OPT, K_TO, K_THRU, K_COPY, K_SET,
+                         K_NOT, K_AND, K_INTO, K_COUNT, K_BAR };
 const char* const kKeywordText[K_COUNT] = {"end", "none", "skip", "some", "any", "opt", "to",
                                            "thru", "copy", "set", "not", "and", "into"};
 
-// Symbols are interned case-sensitively, so pointer equality is an exact-spelling test.
-Symbol* g_keyword_sym[K_COUNT];
-Symbol* g_bar_sym;
+// What each spelling means in a rule, by symbol id: a keyword, K_BAR, or K_COUNT for an
+// ordinary name. Symbols are interned case-sensitively, so an id is one exact spelling;
+// ids are dense, so the table is only as long as the highest of these ids.
+uint8_t* g_rule_word;
+uint32_t g_rule_word_len;
 
-// The keyword a rule value spells, or K_COUNT.
-int keyword_of(const Value& v) {
+inline int rule_word(const Value& v) {
     if (v.type != T_WORD) return K_COUNT;
-    const Symbol* s = v.word.sym;
-    if (s->len < 2 || s->len > 4) return K_COUNT;  // cheap reject for ordinary names
-    for (int i = 0; i < K_COUNT; i++)
-        if (s == g_keyword_sym[i]) return i;
-    return K_COUNT;
+    uint32_t id = v.word.sym->id;
+    return id < g_rule_word_len ? (int)g_rule_word[id] : (int)K_COUNT;
 }
 
-bool is_bar(const Value& v) { return v.type == T_WORD && v.word.sym == g_bar_sym; }
+// The keyword a rule value spells, or K_COUNT.
+inline int keyword_of(const Value& v) {
+    int k = rule_word(v);
+    return k < K_COUNT ? k : K_COUNT;
+}
+
+inline bool is_bar(const Value& v) { return rule_word(v) == K_BAR; }
 
 struct FoldTable {
     uint8_t t[256];
@@ -56,6 +60,20 @@ inline bool bitset_has(const Series* bits, uint8_t c) {
     int i = c >> 3;
     return i < bits->len && ((ser_bytes(bits)[i] >> (c & 7)) & 1);
 }
+
+// A bitset's first 256 bits, for loops that test many bytes against it: no length check
+// per byte. A short bitset is copied out with its missing bytes cleared.
+struct ByteSet {
+    const uint8_t* bits;
+    uint8_t own[32];
+    explicit ByteSet(const Series* s) : bits(ser_bytes(s)) {
+        if (s->len >= 32) return;
+        memset(own, 0, sizeof own);
+        memcpy(own, bits, (size_t)s->len);
+        bits = own;
+    }
+    bool has(uint8_t c) const { return (bits[c >> 3] >> (c & 7)) & 1; }
+};
 
 bool bytes_equal(const uint8_t* a, const uint8_t* b, int64_t n, bool cas) {
     if (cas) return memcmp(a, b, (size_t)n) == 0;
@@ -117,17 +135,24 @@ bool match_datatype(const ParseInput& in, int64_t& pos, int64_t t, bool via_word
 }
 
 // What a non-keyword rule word stands for: its value when that is a rule block or a
-// matchable value, else the word itself.
-Value word_target(const Value& w) {
-    if (const Value* v = word_resolve(w)) {
+// matchable value, else the word itself. `w` is the rule's own cell, so the lookup keeps
+// its position hints there for the next time; the answer is good until code runs.
+const Value* word_target(Value* w) {
+    if (const Value* v = word_resolve_hinted(w)) {
         switch (v->type) {
         case T_BLOCK: case T_CHAR: case T_STRING: case T_BITSET: case T_WORD: case T_LIT_WORD:
         case T_DATATYPE:
-            return *v;
+            return v;
         default: break;
         }
     }
     return w;
+}
+
+// Assignment by copy and set and by set-word marks, through the same hinted lookup.
+void assign_rule_word(Value* w, const Value& v) {
+    if (Value* slot = word_resolve_hinted(w)) *slot = v;
+    else word_assign_set(*w, v);
 }
 
 // ---- items -----------------------------------------------------------------------
@@ -160,16 +185,16 @@ struct Simple {
     bool via_word;
 };
 
-bool simple_item(const Value& item, Simple* s) {
-    switch (item.type) {
+bool simple_item(Value* item, Simple* s) {
+    switch (item->type) {
     case T_INTEGER: case T_BLOCK: case T_PAREN: case T_SET_WORD: return false;
     case T_WORD:
-        if (keyword_of(item) != K_COUNT) return false;
-        s->v = word_target(item);
+        if (keyword_of(*item) != K_COUNT) return false;
+        s->v = *word_target(item);
         s->via_word = true;
         return s->v.type != T_BLOCK;
     default:
-        s->v = item;
+        s->v = *item;
         s->via_word = false;
         return true;
     }
@@ -180,10 +205,10 @@ inline bool match_simple(const ParseMode& m, const ParseInput& in, int64_t& pos,
     return match_literal(m, in, pos, s.v);
 }
 
-bool match_word(ParseMode& m, const ParseInput& in, int64_t& pos, const Value& w) {
-    Simple s{word_target(w), true};
-    if (s.v.type == T_BLOCK) return parse_match_block(m, in, s.v.ser, pos);
-    return match_simple(m, in, pos, s);
+bool match_word(ParseMode& m, const ParseInput& in, int64_t& pos, Value* w) {
+    const Value* t = word_target(w);
+    if (t->type == T_BLOCK) return parse_match_block(m, in, t->ser, pos);
+    return match_simple(m, in, pos, Simple{*t, true});
 }
 
 bool match_count(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos,
@@ -227,6 +252,14 @@ template <typename Pred>
 int64_t repeat_bytes(const ParseMode& m, const ParseInput& in, int64_t& pos, int kw, Pred pred) {
     const uint8_t* b = ser_bytes(in.ser);
     int64_t n = tail(in), good = pos, count = 0;
+    if (m.all) {  // no spaces to pass over: a plain run
+        int64_t p = good;
+        if (kw == K_OPT) p += p < n && pred(b[p]);
+        else
+            while (p < n && pred(b[p])) p++;
+        pos = p;
+        return p - good;
+    }
     for (;;) {
         int64_t p = good;
         if (!m.all)
@@ -243,8 +276,8 @@ int64_t repeat_bytes(const ParseMode& m, const ParseInput& in, int64_t& pos, int
 int64_t repeat_simple(const ParseMode& m, const ParseInput& in, int64_t& pos, int kw,
                       const Simple& s) {
     if (!in.block && s.v.type == T_BITSET) {
-        const Series* bits = s.v.ser;
-        return repeat_bytes(m, in, pos, kw, [bits](uint8_t c) { return bitset_has(bits, c); });
+        const ByteSet set(s.v.ser);
+        return repeat_bytes(m, in, pos, kw, [&set](uint8_t c) { return set.has(c); });
     }
     if (!in.block && s.v.type == T_CHAR) {
         uint8_t r = (uint8_t)s.v.i;
@@ -259,12 +292,18 @@ bool match_repeat(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp
                   int kw) {
     int64_t item = rp, count;
     Simple s;
-    if (item < rules->len && simple_item(*ser_at(rules, item), &s)) {
+    if (item < rules->len && simple_item(ser_at(rules, item), &s)) {
         count = repeat_simple(m, in, pos, kw, s);
         rp = item + 1;
     } else {
         int64_t after = -1;
         count = repeat_loop(m, in, pos, kw, [&](int64_t& p) {
+            // A sub-rule block, read afresh each round as parens may change the rules.
+            if (item < rules->len && ser_at(rules, item)->type == T_BLOCK) {
+                bool ok = parse_match_block(m, in, ser_at(rules, item)->ser, p);
+                if (ok) after = item + 1;
+                return ok;
+            }
             int64_t r = item;
             bool ok = match_item(m, in, rules, r, p);
             if (ok) after = r;
@@ -284,8 +323,9 @@ int64_t find_literal(const ParseMode& m, const ParseInput& in, int64_t from, con
     if (v.type != T_CHAR && v.type != T_STRING && v.type != T_BITSET) return -1;
     if (v.type == T_BITSET) {
         *mlen = 1;
+        const ByteSet set(v.ser);
         for (int64_t q = from; q < n; q++)
-            if (bitset_has(v.ser, b[q])) return q;
+            if (set.has(b[q])) return q;
         return -1;
     }
     uint8_t one;
@@ -317,8 +357,8 @@ bool match_scan(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, 
                 bool thru) {
     int64_t item = rp;
     if (item >= rules->len) return false;
-    const Value it = *ser_at(rules, item);
-    if (keyword_of(it) == K_END) {
+    Value* it = ser_at(rules, item);
+    if (keyword_of(*it) == K_END) {
         pos = tail(in);
         rp = item + 1;
         return true;
@@ -354,8 +394,12 @@ bool match_scan(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, 
     return false;
 }
 
+// Copies are many and small and seldom grow, as loaded strings are: they take the
+// loader's packed storage rather than an allocation each.
 Value copy_span(const ParseInput& in, int64_t from, int64_t to) {
-    return val_series(in.block ? (uint8_t)T_BLOCK : in.type, ser_copy_range(in.ser, from, to - from));
+    const Series* s = in.ser;
+    const char* at = static_cast<const char*>(s->data) + from * elem_size(s->kind);
+    return val_series(in.block ? (uint8_t)T_BLOCK : in.type, ser_new_packed(s->kind, at, to - from));
 }
 
 // copy word item / set word item.
@@ -363,9 +407,9 @@ bool match_capture(ParseMode& m, const ParseInput& in, Series* rules, int64_t& r
                    bool is_set) {
     if (is_set && !in.block) raise_error("invalid-arg", "set");
     if (rp >= rules->len) return false;
-    Value w = *ser_at(rules, rp++);
+    int64_t wp = rp++, start = pos, evals = m.evals;
+    Value w = *ser_at(rules, wp);  // a paren in the item may change the rules
     if (!is_word_type(w.type)) return false;
-    int64_t start = pos;
     if (!match_item(m, in, rules, rp, pos)) return false;
     int64_t n = tail(in);
     Value got = val_none();
@@ -374,7 +418,7 @@ bool match_capture(ParseMode& m, const ParseInput& in, Series* rules, int64_t& r
     } else if (pos > start && start < n) {
         got = copy_span(in, start, pos < n ? pos : n);
     }
-    word_assign_set(w, got);
+    assign_rule_word(m.evals == evals ? ser_at(rules, wp) : &w, got);
     return true;
 }
 
@@ -413,26 +457,26 @@ bool match_keyword(ParseMode& m, const ParseInput& in, Series* rules, int64_t& r
     }
 }
 
-void run_paren(ParseMode& m, const Value& paren) {
+void run_paren(ParseMode& m, Series* code) {
     m.evals++;
-    ev_block(paren.ser, g_current);
+    ev_block(code, g_current);
     if (g_unwind) throw ParseUnwind{};
 }
 
 bool dispatch_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos) {
     if (rp >= rules->len) return false;
-    const Value it = *ser_at(rules, rp++);
-    switch (it.type) {
-    case T_INTEGER: return match_count(m, in, rules, rp, pos, it.i);
-    case T_BLOCK: return parse_match_block(m, in, it.ser, pos);
-    case T_PAREN: run_paren(m, it); return true;
-    case T_SET_WORD: word_assign_set(it, val_series(in.type, in.ser, (int32_t)pos)); return true;
-    case T_DATATYPE: return match_datatype(in, pos, it.i, false);
+    Value* it = ser_at(rules, rp++);
+    switch (it->type) {
+    case T_INTEGER: return match_count(m, in, rules, rp, pos, it->i);
+    case T_BLOCK: return parse_match_block(m, in, it->ser, pos);
+    case T_PAREN: run_paren(m, it->ser); return true;
+    case T_SET_WORD: assign_rule_word(it, val_series(in.type, in.ser, (int32_t)pos)); return true;
+    case T_DATATYPE: return match_datatype(in, pos, it->i, false);
     case T_WORD: {
-        int kw = keyword_of(it);
+        int kw = keyword_of(*it);
         return kw == K_COUNT ? match_word(m, in, pos, it) : match_keyword(m, in, rules, rp, pos, kw);
     }
-    default: return match_literal(m, in, pos, it);
+    default: return match_literal(m, in, pos, *it);
     }
 }
 
@@ -456,9 +500,18 @@ int64_t next_alternative(Series* rules, int64_t rp) {
 }  // namespace
 
 void parse_init_keywords() {
-    if (g_bar_sym) return;
-    for (int i = 0; i < K_COUNT; i++) g_keyword_sym[i] = sym_intern(kKeywordText[i]);
-    g_bar_sym = sym_intern("|");
+    if (g_rule_word) return;
+    Symbol* sym[K_COUNT + 1];
+    uint32_t top = 0;
+    for (int i = 0; i <= K_COUNT; i++) {
+        sym[i] = sym_intern(i < K_COUNT ? kKeywordText[i] : "|");
+        if (sym[i]->id > top) top = sym[i]->id;
+    }
+    g_rule_word_len = top + 1;
+    g_rule_word = new uint8_t[g_rule_word_len];
+    memset(g_rule_word, K_COUNT, g_rule_word_len);
+    for (int i = 0; i < K_COUNT; i++) g_rule_word[sym[i]->id] = (uint8_t)i;
+    g_rule_word[sym[K_COUNT]->id] = K_BAR;
 }
 
 // Rule blocks nest under the evaluator's nesting limit, so a rule that names itself
