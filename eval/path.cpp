@@ -229,8 +229,16 @@ Value path_eval(const Value& pv, Series* blk, int32_t& pos) {
         return ev_apply(v, blk, pos);
     }
     for (int32_t i = 1; i < p->len; i++) {
+        Value* cell = ser_at(p, i);
+        if (v.type == T_OBJECT && cell->type == T_WORD) {  // a field holding data: the usual step
+            Value* f = field_of(v.obj, *cell, cell);
+            if (f && !is_func_type(f->type)) {
+                v = *f;
+                continue;
+            }
+        }
         Value result, tmp;
-        if (!select_step(&v, selector_at(ser_at(p, i), &tmp), p, i, blk, pos, &result)) return result;
+        if (!select_step(&v, selector_at(cell, &tmp), p, i, blk, pos, &result)) return result;
     }
     return v;
 }
