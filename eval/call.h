@@ -35,7 +35,7 @@ inline Value branch_op(uint8_t op, const Value* a) {
     bool cond = truthy(a[0]);
     const Value* pick = op == BR_EITHER ? (cond ? &a[1] : &a[2]) : cond == (op == BR_IF) ? &a[1] : nullptr;
     if (!pick) return val_none();
-    if (pick->type == T_BLOCK || pick->type == T_PAREN) return ev_block(pick->ser, g_current);
+    if (pick->type == T_BLOCK || pick->type == T_PAREN) return ev_block_here(pick->ser);
     return *pick;
 }
 

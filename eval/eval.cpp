@@ -121,7 +121,7 @@ static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
         return v;
     }
     case T_PAREN:
-        return ev_block(cell->ser, g_current);
+        return ev_block_here(cell->ser);
     case T_PATH: {
         Value v = *cell;
         return path_eval(v, blk, pos);
@@ -207,9 +207,7 @@ Value ev_next(Series* blk, int32_t& pos) {
     return infix_chain(ev_cell(blk, pos), blk, pos);
 }
 
-Value ev_block(Series* blk, Frame* ctx) {
-    DepthGuard depth;
-    ContextGuard cg(ctx);
+static Q_HOT Value run_block(Series* blk) {
     Value r = val_unset();
     int32_t pos = 0;
     while (pos < blk->len && g_unwind == 0) {
@@ -220,6 +218,17 @@ Value ev_block(Series* blk, Frame* ctx) {
         r = ev_next(blk, pos);
     }
     return r;
+}
+
+Value ev_block(Series* blk, Frame* ctx) {
+    DepthGuard depth;
+    ContextGuard cg(ctx);
+    return run_block(blk);
+}
+
+Value ev_block_here(Series* blk) {
+    DepthGuard depth;
+    return run_block(blk);
 }
 
 Value ev_reduce(const Value& bv) {

@@ -40,7 +40,8 @@ Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
     *out = ev_next(blk, pos);
 }
 Value ev_block(Series* blk, Frame* ctx);                 // from the head
-inline Value ev_do(const Value& blockval) { return ev_block(blockval.ser, g_current); }
+Value ev_block_here(Series* blk);                        // from the head, in the current context
+inline Value ev_do(const Value& blockval) { return ev_block_here(blockval.ser); }
 // Evaluate every expression from the value's index into a new block.
 Value ev_reduce(const Value& blockval);
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos);  // apply from block

@@ -54,7 +54,7 @@ static const Value& need_word(const Value& v) {
     return v;
 }
 
-static inline Value run(const Value& blk) { return ev_block(blk.ser, g_current); }
+static inline Value run(const Value& blk) { return ev_block_here(blk.ser); }
 
 // A case action or switch default that is not a block: a word gives its value uncalled.
 static Value single_value(const Value& v) {
