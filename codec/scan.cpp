@@ -55,9 +55,16 @@ static const char* skip_space(const char* p) {
     }
 }
 
-static const char* token_end(const char* p) {
-    while (!scan_is(*p, SC_DELIM)) p++;
-    return p;
+// A token's end, and the classes of the characters it holds.
+struct Token {
+    const char* end;
+    uint8_t classes;
+};
+
+static Token token_at(const char* p) {
+    uint8_t seen = 0;
+    for (uint8_t k; !((k = scan_class[(uint8_t)*p]) & SC_DELIM); p++) seen |= k;
+    return {p, seen};
 }
 
 static Value text_value(uint8_t type, const char* s, size_t n) {
@@ -368,9 +375,10 @@ static Value scan_path(const char* s, size_t n, uint8_t type) {
 
 enum WordPrefix { WP_NONE, WP_LIT, WP_GET };
 
-// Word forms and paths of the token [p, e); p ends up at e.
-static Value scan_word(const char*& p, const char* e) {
+// Word forms and paths of the token at p; p ends up at its end.
+static Value scan_word(const char*& p, Token tok) {
     const char* t = p;
+    const char* e = tok.end;
     size_t len = (size_t)(e - t);
     if (len == 0) {  // an unmatched "}"
         p = t + 1;
@@ -387,7 +395,7 @@ static Value scan_word(const char*& p, const char* e) {
     if (len > kWordMax) len = kWordMax;
     bool colon = t[len - 1] == ':';
     size_t core = len - colon;
-    if (core > 0 && t[0] != '/' && memchr(t, '/', core)) {
+    if ((tok.classes & SC_SLASH) && core > 0 && t[0] != '/' && memchr(t, '/', core)) {
         uint8_t type = prefix == WP_LIT ? T_LIT_PATH : prefix == WP_GET ? T_GET_PATH
                      : colon ? T_SET_PATH : T_PATH;
         return scan_path(t, core, type);
@@ -440,18 +448,18 @@ static Value scan_value(ScanCtx& cx, const char*& p) {
     Value v;
     if (c == '6' && p[1] == '4' && p[2] == '#') return scan_base64(p);
     if (scan_is(c, SC_ALPHA)) {
-        const char* e = token_end(p);
-        if (scan_url(p, e, &v)) {
-            p = e;
+        Token tok = token_at(p);
+        if ((tok.classes & SC_URL_MARK) && scan_url(p, tok.end, &v)) {
+            p = tok.end;
             return v;
         }
-        return scan_word(p, e);
+        return scan_word(p, tok);
     }
     if (c == '<' && scan_tag(cx, p, &v)) return v;
     if (c == '$' && scan_money(p, &v)) return v;
     const char* q = p + (c == '+' || c == '-');
     if (scan_digit(*q) || (*q == '.' && scan_digit(q[1]))) return scan_number(p);
-    return scan_word(p, token_end(p));
+    return scan_word(p, token_at(p));
 }
 
 // ---- Entry points --------------------------------------------------------
