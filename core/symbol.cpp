@@ -7,12 +7,13 @@
 // Open-addressed table of symbols keyed by exact spelling. Sized for the words of the
 // boot texts, so that start-up never rehashes.
 static constexpr uint32_t kInitialSlots = 2048;
-static Symbol** g_table = nullptr;
-static uint32_t g_mask = 0;
+static Symbol* g_initial_table[kInitialSlots];
+static Symbol** g_table = g_initial_table;
+static uint32_t g_mask = kInitialSlots - 1;
 static uint32_t g_count = 0;
 
 // Eight bytes a step: spellings are hashed on every scan of a word.
-static uint32_t hash_bytes(const char* p, size_t n) {
+static inline __attribute__((always_inline)) uint32_t hash_bytes(const char* p, size_t n) {
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
     uint64_t h = n * kMul;
     for (; n >= 8; p += 8, n -= 8) {
@@ -37,14 +38,14 @@ static uint32_t hash_bytes(const char* p, size_t n) {
 static void rehash(uint32_t new_size) {
     Symbol** t = static_cast<Symbol**>(calloc(new_size, sizeof(Symbol*)));
     if (!t) raise_no_memory();
-    for (uint32_t i = 0; g_table && i <= g_mask; i++) {
+    for (uint32_t i = 0; i <= g_mask; i++) {
         Symbol* s = g_table[i];
         if (!s) continue;
         uint32_t h = hash_bytes(s->text, s->len) & (new_size - 1);
         while (t[h]) h = (h + 1) & (new_size - 1);
         t[h] = s;
     }
-    free(g_table);
+    if (g_table != g_initial_table) free(g_table);
     g_table = t;
     g_mask = new_size - 1;
 }
@@ -96,12 +97,38 @@ static bool has_upper(const char* p, size_t n) {
     return false;
 }
 
+// Equality of two spellings of length n, in whole words and never past either end
+// (cheaper than a library call for the short spellings words have).
+static inline bool same_bytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        uint64_t x, y;
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            memcpy(&x, a + i, 8);
+            memcpy(&y, b + i, 8);
+            if (x != y) return false;
+        }
+        memcpy(&x, a + n - 8, 8);
+        memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        uint32_t x0, y0, x1, y1;
+        memcpy(&x0, a, 4);
+        memcpy(&y0, b, 4);
+        memcpy(&x1, a + n - 4, 4);
+        memcpy(&y1, b + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The table slot holding that spelling, or the empty slot where it belongs.
 static inline uint32_t slot_of(const char* text, size_t len) {
-    if (!g_table) rehash(kInitialSlots);
     uint32_t h = hash_bytes(text, len) & g_mask;
     for (Symbol* s; (s = g_table[h]); h = (h + 1) & g_mask)
-        if (s->len == len && memcmp(s->text, text, len) == 0) break;
+        if (s->len == len && same_bytes(s->text, text, len)) break;
     return h;
 }
 
