@@ -137,7 +137,7 @@ bool match_datatype(const ParseInput& in, int64_t& pos, int64_t t, bool via_word
 // What a non-keyword rule word stands for: its value when that is a rule block or a
 // matchable value, else the word itself. `w` is the rule's own cell, so the lookup keeps
 // its position hints there for the next time; the answer is good until code runs.
-const Value* word_target(Value* w) {
+inline const Value* word_target(Value* w) {
     if (const Value* v = word_resolve_hinted(w)) {
         switch (v->type) {
         case T_BLOCK: case T_CHAR: case T_STRING: case T_BITSET: case T_WORD: case T_LIT_WORD:
@@ -179,41 +179,42 @@ int64_t skip_item(Series* rules, int64_t rp) {
 
 // A rule item that matches one way without evaluating anything and spans one rule
 // element: a literal, a datatype, or a non-keyword word not naming a block. Loops over
-// such items resolve it once.
+// such items resolve it once. The value lies in the rules or a context, which hold still
+// while such items are matched.
 struct Simple {
-    Value v;
+    const Value* v;
     bool via_word;
 };
 
-bool simple_item(Value* item, Simple* s) {
+inline bool simple_item(Value* item, Simple* s) {
     switch (item->type) {
     case T_INTEGER: case T_BLOCK: case T_PAREN: case T_SET_WORD: return false;
     case T_WORD:
         if (keyword_of(*item) != K_COUNT) return false;
-        s->v = *word_target(item);
+        s->v = word_target(item);
         s->via_word = true;
-        return s->v.type != T_BLOCK;
+        return s->v->type != T_BLOCK;
     default:
-        s->v = *item;
+        s->v = item;
         s->via_word = false;
         return true;
     }
 }
 
 inline bool match_simple(const ParseMode& m, const ParseInput& in, int64_t& pos, const Simple& s) {
-    if (s.v.type == T_DATATYPE) return match_datatype(in, pos, s.v.i, s.via_word);
-    return match_literal(m, in, pos, s.v);
+    if (s.v->type == T_DATATYPE) return match_datatype(in, pos, s.v->i, s.via_word);
+    return match_literal(m, in, pos, *s.v);
 }
 
 bool match_word(ParseMode& m, const ParseInput& in, int64_t& pos, Value* w) {
     const Value* t = word_target(w);
     if (t->type == T_BLOCK) return parse_match_block(m, in, t->ser, pos);
-    return match_simple(m, in, pos, Simple{*t, true});
+    return match_simple(m, in, pos, Simple{t, true});
 }
 
 bool match_count(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos,
                  int64_t n) {
-    int64_t item = rp;
+    int64_t item = rp, start = pos;
     if (n <= 0) {
         rp = skip_item(rules, item);
         return true;
@@ -222,7 +223,10 @@ bool match_count(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp,
         int64_t before = pos, evals = m.evals;
         skip_space(m, in, pos);
         rp = item;
-        if (!match_item(m, in, rules, rp, pos)) return false;
+        if (!match_item(m, in, rules, rp, pos)) {
+            pos = start;
+            return false;
+        }
         // No progress and no paren run: every further round would do exactly the same.
         if (pos == before && evals == m.evals) break;
     }
@@ -275,12 +279,12 @@ int64_t repeat_bytes(const ParseMode& m, const ParseInput& in, int64_t& pos, int
 
 int64_t repeat_simple(const ParseMode& m, const ParseInput& in, int64_t& pos, int kw,
                       const Simple& s) {
-    if (!in.block && s.v.type == T_BITSET) {
-        const ByteSet set(s.v.ser);
+    if (!in.block && s.v->type == T_BITSET) {
+        const ByteSet set(s.v->ser);
         return repeat_bytes(m, in, pos, kw, [&set](uint8_t c) { return set.has(c); });
     }
-    if (!in.block && s.v.type == T_CHAR) {
-        uint8_t r = (uint8_t)s.v.i;
+    if (!in.block && s.v->type == T_CHAR) {
+        uint8_t r = (uint8_t)s.v->i;
         if (m.cas) return repeat_bytes(m, in, pos, kw, [r](uint8_t c) { return c == r; });
         r = fold(r);
         return repeat_bytes(m, in, pos, kw, [r](uint8_t c) { return fold(c) == r; });
@@ -366,8 +370,8 @@ bool match_scan(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, 
     Simple s;
     if (simple_item(it, &s)) {
         rp = item + 1;
-        if (!in.block && s.v.type != T_DATATYPE) {
-            int64_t k = 0, q = find_literal(m, in, pos, s.v, &k);
+        if (!in.block && s.v->type != T_DATATYPE) {
+            int64_t k = 0, q = find_literal(m, in, pos, *s.v, &k);
             if (q < 0) return false;
             pos = thru ? q + k : q;
             return true;
@@ -412,13 +416,10 @@ bool match_capture(ParseMode& m, const ParseInput& in, Series* rules, int64_t& r
     if (!is_word_type(w.type)) return false;
     if (!match_item(m, in, rules, rp, pos)) return false;
     int64_t n = tail(in);
-    Value got = val_none();
-    if (is_set) {
-        if (start < n) got = *ser_at(in.ser, start);
-    } else if (pos > start && start < n) {
-        got = copy_span(in, start, pos < n ? pos : n);
-    }
-    assign_rule_word(m.evals == evals ? ser_at(rules, wp) : &w, got);
+    Value* target = m.evals == evals ? ser_at(rules, wp) : &w;
+    if (start >= n || (!is_set && pos <= start)) assign_rule_word(target, val_none());
+    else if (is_set) assign_rule_word(target, *ser_at(in.ser, start));
+    else assign_rule_word(target, copy_span(in, start, pos < n ? pos : n));
     return true;
 }
 
@@ -449,9 +450,10 @@ bool match_keyword(ParseMode& m, const ParseInput& in, Series* rules, int64_t& r
     case K_TO: case K_THRU: return match_scan(m, in, rules, rp, pos, kw == K_THRU);
     case K_COPY: case K_SET: return match_capture(m, in, rules, rp, pos, kw == K_SET);
     case K_NOT: case K_AND: {
-        int64_t p = pos;
-        bool ok = match_item(m, in, rules, rp, p);
-        return kw == K_NOT ? !ok : ok;
+        int64_t p = pos, item = rp;
+        if (match_item(m, in, rules, rp, p)) return kw == K_AND;
+        rp = skip_item(rules, item);
+        return kw == K_NOT;
     }
     default: return match_into(m, in, rules, rp, pos);
     }
@@ -463,7 +465,11 @@ void run_paren(ParseMode& m, Series* code) {
     if (g_unwind) throw ParseUnwind{};
 }
 
-bool dispatch_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos) {
+// One item; on success rp is left after it. On failure the position is as it was (every
+// kind of item leaves it so) and rp is of no use: the callers that go on after a failed
+// item find its end by skip_item.
+bool match_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos) {
+    stack_check();
     if (rp >= rules->len) return false;
     Value* it = ser_at(rules, rp++);
     switch (it->type) {
@@ -478,16 +484,6 @@ bool dispatch_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& r
     }
     default: return match_literal(m, in, pos, *it);
     }
-}
-
-// One item; on failure the position is restored and rp is left after the item.
-bool match_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos) {
-    stack_check();
-    int64_t rp0 = rp, pos0 = pos;
-    if (dispatch_item(m, in, rules, rp, pos)) return true;
-    rp = skip_item(rules, rp0);
-    pos = pos0;
-    return false;
 }
 
 // Rule position just after the next | at or after rp, or -1.
