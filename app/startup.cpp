@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "app.h"
 #include "codec/scan.h"
 #include "core/frame.h"
@@ -38,18 +39,56 @@ static Frame* object_in(Frame* f, const char* name) {
     return v && v->type == T_OBJECT ? v->obj : nullptr;
 }
 
-static void install_natives() {
+// Operator words and the natives they stand for.
+static const char* const kOperators[][2] = {
+    {"+", "add"}, {"-", "subtract"}, {"*", "multiply"}, {"/", "divide"}, {"**", "power"},
+    {"//", "remainder"}, {"=", "equal?"}, {"<>", "not-equal?"}, {"<", "lesser?"},
+    {">", "greater?"}, {"<=", "lesser-or-equal?"}, {">=", "greater-or-equal?"},
+    {"and", "and~"}, {"or", "or~"}, {"xor", "xor~"}};
+
+// The boot block's first two parts define actions and natives anew, as "name: action [...]"
+// and "name: native [...]". A record built from the table for such a name beforehand could
+// never be reached once replaced, so none is built. Built all the same: the words those
+// parts evaluate (action, native) and the operators' natives, which the operators take
+// before the boot block runs. Any other kind of value there and every row is built.
+// Answers, by canon symbol id, 1 for a name to leave unbuilt.
+static std::vector<uint8_t> names_the_boot_redefines(const Value& boot_text) {
+    enum : uint8_t { DEFINED = 1, USED = 2 };
+    std::vector<uint8_t> marks;
+    auto mark = [&marks](const Symbol* s, uint8_t how) {
+        uint32_t id = s->canon->id;
+        if (id >= marks.size()) marks.resize(id + 1);
+        marks[id] |= how;
+    };
+    if (boot_text.type != T_BLOCK || boot_text.ser->len != 1) return {};
+    const Value& outer = *ser_at(boot_text.ser, 0);
+    if (outer.type != T_BLOCK || outer.ser->len < 2) return {};
+    for (int part = 0; part < 2; part++) {
+        const Value& body = *ser_at(outer.ser, part);
+        if (body.type != T_BLOCK) return {};
+        for (int32_t i = 0; i < body.ser->len; i++) {
+            const Value& v = *ser_at(body.ser, i);
+            if (v.type == T_SET_WORD) mark(v.word.sym, DEFINED);
+            else if (v.type == T_WORD) mark(v.word.sym, USED);
+            else if (v.type != T_BLOCK) return {};
+        }
+    }
+    for (auto& op : kOperators) mark(sym_intern(op[1]), USED);
+    return marks;
+}
+
+static void install_natives(const std::vector<uint8_t>& unbuilt) {
     reg_install_impls();
-    for (int i = 0; i < g_native_row_count; i++) set_root(g_native_rows[i].name, fn_make_native_row(i));
+    for (int i = 0; i < g_native_row_count; i++) {
+        Symbol* name = sym_intern(g_native_rows[i].name);
+        uint32_t id = name->canon->id;
+        bool replaced_by_boot = id < unbuilt.size() && unbuilt[id] == 1;
+        frm_set(g_root, name, replaced_by_boot ? val_none() : fn_make_native_row(i));
+    }
 }
 
 static void install_operators() {
-    static const char* const ops[][2] = {
-        {"+", "add"}, {"-", "subtract"}, {"*", "multiply"}, {"/", "divide"}, {"**", "power"},
-        {"//", "remainder"}, {"=", "equal?"}, {"<>", "not-equal?"}, {"<", "lesser?"},
-        {">", "greater?"}, {"<=", "lesser-or-equal?"}, {">=", "greater-or-equal?"},
-        {"and", "and~"}, {"or", "or~"}, {"xor", "xor~"}};
-    for (auto& op : ops) {
+    for (auto& op : kOperators) {
         Value* v = frm_find(g_root, op[1]);
         if (!v) continue;
         Value fn = *v;
@@ -184,8 +223,8 @@ static void build_prototypes(Frame* standard) {
 }
 
 // The boot block's value is a block of blocks: action specs, native specs, mezzanine, system.
-static bool run_boot_block() {
-    Value outer = ev_block(load_boot("1-boot").ser, g_root);
+static bool run_boot_block(const Value& boot_text) {
+    Value outer = ev_block(boot_text.ser, g_root);
     if (outer.type != T_BLOCK) return false;
     for (int32_t i = 0; i < 4 && i < outer.ser->len; i++) {
         Value part = *ser_at(outer.ser, i);
@@ -204,12 +243,13 @@ static void run_extra_module() {
 void app_startup() {
     err_init_trace();
     g_root = g_current = frm_new(nullptr, 2048);
-    install_natives();
+    Value boot_text = load_boot("1-boot");
+    install_natives(names_the_boot_redefines(boot_text));
     install_operators();
     install_datatypes();
     install_constants();
     install_first_system();
-    if (run_boot_block()) {
+    if (run_boot_block(boot_text)) {
         for (const char* n : {"forall", "forskip", "round"}) reregister(n);
         install_operators();  // the boot block declared the actions anew
         if (Frame* sys = root_system()) {
