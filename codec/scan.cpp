@@ -449,7 +449,14 @@ static Value scan_value(ScanCtx& cx, const char*& p) {
     if (c == '6' && p[1] == '4' && p[2] == '#') return scan_base64(p);
     if (scan_is(c, SC_ALPHA)) {
         Token tok = token_at(p);
-        if ((tok.classes & SC_URL_MARK) && scan_url(p, tok.end, &v)) {
+        size_t len = (size_t)(tok.end - p);
+        if (!(tok.classes & (SC_COLON | SC_SLASH | SC_AT)) && len <= kWordMax) {  // a plain word
+            v = word_value(T_WORD, p, len);
+            p = tok.end;
+            return v;
+        }
+        bool url_like = (tok.classes & SC_AT) || (tok.classes & (SC_COLON | SC_SLASH)) == (SC_COLON | SC_SLASH);
+        if (url_like && scan_url(p, tok.end, &v)) {
             p = tok.end;
             return v;
         }

@@ -11,8 +11,11 @@ enum : uint8_t {
     SC_DIGIT = 4,
     SC_ALPHA = 8,   // ASCII letters only
     SC_HEX = 16,
-    SC_URL_MARK = 32,  // ":" and "@", which can make a word-like token a url! or email!
-    SC_SLASH = 64,     // "/", which can make a word-like token a path
+    // Characters that make a token starting with a letter more than a plain word: a
+    // set-word, a path, a url! ("://") or an email! ("@").
+    SC_COLON = 32,
+    SC_SLASH = 64,
+    SC_AT = 128,
 };
 
 constexpr std::array<uint8_t, 256> scan_make_classes() {
@@ -22,9 +25,9 @@ constexpr std::array<uint8_t, 256> scan_make_classes() {
     for (int c = '0'; c <= '9'; c++) t[c] |= SC_DIGIT | SC_HEX;
     for (int c = 'a'; c <= 'z'; c++) t[c] |= SC_ALPHA | (c <= 'f' ? SC_HEX : 0);
     for (int c = 'A'; c <= 'Z'; c++) t[c] |= SC_ALPHA | (c <= 'F' ? SC_HEX : 0);
-    t[':'] |= SC_URL_MARK;
-    t['@'] |= SC_URL_MARK;
+    t[':'] |= SC_COLON;
     t['/'] |= SC_SLASH;
+    t['@'] |= SC_AT;
     return t;
 }
 inline constexpr std::array<uint8_t, 256> scan_class = scan_make_classes();
