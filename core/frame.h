@@ -52,7 +52,7 @@ Value* frm_find_chain(Frame* f, const Symbol* name);
 // As frm_find_chain for the word in *cell; the position found in the root context is
 // cached in the cell's index field (unused by words) and tried first next time.
 Value* frm_find_chain_cell_slow(Frame* f, Value* cell);
-Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
+Q_HOT Value* frm_walk_chain_cell(Frame* f, Value* cell) {
     const Symbol* key = cell->word.sym->canon;
     for (; f != g_root; f = f->parent) {
         if (!f) return nullptr;
@@ -65,6 +65,24 @@ Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
     uint32_t h = (uint32_t)cell->index;
     if (frm_hint_ok(f, h, key)) return &f->values[h];
     return frm_find_chain_cell_slow(f, cell);
+}
+// The slot a spelling was last found at from a frame, by canon id: the search's answer
+// depends only on the frames' entries, so it stands while the frame epoch does.
+struct WordCacheEntry {
+    const Frame* from;
+    Value* slot;
+    uint64_t epoch;
+};
+constexpr uint32_t kWordCacheSize = 1u << 20;
+extern WordCacheEntry* const g_word_cache;  // kWordCacheSize entries, pages touched on use
+Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
+    uint32_t id = cell->word.sym->canon->id;
+    if (id >= kWordCacheSize) return frm_walk_chain_cell(f, cell);
+    WordCacheEntry& e = g_word_cache[id];
+    if (e.from == f && e.epoch == g_frame_epoch) return e.slot;
+    Value* slot = frm_walk_chain_cell(f, cell);
+    if (slot) e = {f, slot, g_frame_epoch};
+    return slot;
 }
 void frm_truncate(Frame* f, int count);               // drop entries added after count
 inline Value* frm_find(Frame* f, const char* name) { return frm_find(f, sym_intern(name)); }
