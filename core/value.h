@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <type_traits>
 
 struct Series;
@@ -52,28 +53,64 @@ static_assert(std::is_trivially_copyable_v<Value>);
 
 extern const char* const val_type_names[42];
 
-inline void val_clear(Value* v) { memset(v, 0, sizeof(Value)); }
-inline Value val_none() { Value v; val_clear(&v); return v; }
-inline Value val_unset() { Value v = val_none(); v.type = T_UNSET; return v; }
-inline Value val_logic(bool b) { Value v = val_none(); v.type = T_LOGIC; v.i = b ? 1 : 0; return v; }
-inline Value val_int(int64_t n) { Value v = val_none(); v.type = T_INTEGER; v.i = n; return v; }
-inline Value val_dec(double d) { Value v = val_none(); v.type = T_DECIMAL; v.d = d; return v; }
-inline Value val_char(uint8_t c) { Value v = val_none(); v.type = T_CHAR; v.i = c; return v; }
-inline Value val_money(int64_t m) { Value v = val_none(); v.type = T_MONEY; v.i = m; return v; }
-inline Value val_pair(int64_t x, int64_t y) {
-    Value v = val_none(); v.type = T_PAIR; v.pair.x = x; v.pair.y = y; return v;
+// Cells are written as two 16-byte halves, the way they are copied: a copy that reads a cell
+// just written then takes the data straight from the store instead of waiting for it.
+// q0 holds type, count, flag, spare and index; q1 to q3 the payload.
+inline void val_set_quads(Value* v, uint64_t q0, uint64_t q1, uint64_t q2 = 0, uint64_t q3 = 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_set_epi64x((long long)q1, (long long)q0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v) + 1, _mm_set_epi64x((long long)q3, (long long)q2));
 }
-inline Value val_datatype(int t) { Value v = val_none(); v.type = T_DATATYPE; v.i = t; return v; }
+inline uint64_t val_head_quad(uint8_t type, int32_t index = 0) {
+    return type | (uint64_t)(uint32_t)index << 32;
+}
+inline Value val_scalar(uint8_t type, uint64_t word) {
+    Value v;
+    val_set_quads(&v, type, word);
+    return v;
+}
+inline Value val_pointer(uint8_t type, const void* p, int32_t index = 0) {
+    Value v;
+    val_set_quads(&v, val_head_quad(type, index), (uint64_t)(uintptr_t)p);
+    return v;
+}
+inline void val_clear(Value* v) { val_set_quads(v, 0, 0); }
+// v with another type and index, written in halves as above.
+inline Value val_with_head(const Value& v, uint8_t type, int32_t index) {
+    uint64_t q[4];
+    memcpy(q, &v, sizeof q);
+    Value r;
+    val_set_quads(&r, (q[0] & 0xffffff00u) | type | (uint64_t)(uint32_t)index << 32, q[1], q[2], q[3]);
+    return r;
+}
+inline Value val_with_type(const Value& v, uint8_t type) { return val_with_head(v, type, v.index); }
+inline Value val_with_index(const Value& v, int64_t index) { return val_with_head(v, v.type, (int32_t)index); }
+inline Value val_none() { return val_scalar(T_NONE, 0); }
+inline Value val_unset() { return val_scalar(T_UNSET, 0); }
+inline Value val_logic(bool b) { return val_scalar(T_LOGIC, b ? 1 : 0); }
+inline Value val_int(int64_t n) { return val_scalar(T_INTEGER, (uint64_t)n); }
+inline Value val_dec(double d) {
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    return val_scalar(T_DECIMAL, bits);
+}
+inline Value val_char(uint8_t c) { return val_scalar(T_CHAR, c); }
+inline Value val_money(int64_t m) { return val_scalar(T_MONEY, (uint64_t)m); }
+inline Value val_pair(int64_t x, int64_t y) {
+    Value v;
+    val_set_quads(&v, T_PAIR, (uint64_t)x, (uint64_t)y);
+    return v;
+}
+inline Value val_datatype(int t) { return val_scalar(T_DATATYPE, (uint64_t)t); }
 inline Value val_time(int64_t secs, int32_t nanos) {
-    Value v = val_none(); v.type = T_TIME; v.time.secs = secs; v.time.nanos = nanos; return v;
+    Value v;
+    val_set_quads(&v, T_TIME, (uint64_t)secs, (uint32_t)nanos);
+    return v;
 }
 Value val_tuple4(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
 Value val_tuple_n(const uint8_t* bytes, int n);
-inline Value val_series(uint8_t type, Series* s, int32_t index = 0) {
-    Value v = val_none(); v.type = type; v.ser = s; v.index = index; return v;
-}
-inline Value val_object(Frame* f) { Value v = val_none(); v.type = T_OBJECT; v.obj = f; return v; }
-inline Value val_func(uint8_t type, Func* fn) { Value v = val_none(); v.type = type; v.fn = fn; return v; }
+inline Value val_series(uint8_t type, Series* s, int32_t index = 0) { return val_pointer(type, s, index); }
+inline Value val_object(Frame* f) { return val_pointer(T_OBJECT, f); }
+inline Value val_func(uint8_t type, Func* fn) { return val_pointer(type, fn); }
 
 Value val_word(uint8_t type, const char* spelling);
 Value val_word_sym(uint8_t type, Symbol* sym, Frame* bind = nullptr);

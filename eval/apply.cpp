@@ -9,7 +9,7 @@ static Value quoted_arg(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
     Value v = *ser_at(blk, pos++);
     if (v.type == T_WORD || v.type == T_SET_WORD || v.type == T_LIT_WORD) {
-        v.type = T_WORD;
+        v = val_with_type(v, T_WORD);
     } else if (v.type == T_GET_WORD) {
         Value* found = word_resolve(v);
         return found ? *found : val_unset();

@@ -115,11 +115,8 @@ static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
         if (!found) raise_error("not-defined", cell->word.sym->text);
         return *found;
     }
-    case T_LIT_WORD: {
-        Value v = *cell;
-        v.type = T_WORD;
-        return v;
-    }
+    case T_LIT_WORD:
+        return val_with_type(*cell, T_WORD);
     case T_PAREN:
         return ev_block_here(cell->ser);
     case T_PATH: {

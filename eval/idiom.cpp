@@ -179,8 +179,7 @@ bool run_append(Func* f, AppendIdiom* id, Value* args, int count, Value* out) {
     ArgMark mark;
     Value at_tail;
     if (series.type == T_BLOCK || series.type == T_STRING) {  // what tail answers for them
-        at_tail = series;
-        at_tail.index = series.ser->len;
+        at_tail = val_with_index(series, series.ser->len);
     } else {
         Value* ta = native_args(id->fn_tail);
         ta[0] = series;

@@ -19,11 +19,7 @@ static Value prepare_selector(const Value& s) {
         if (Value* v = resolve_any(s)) return *v;
         return s;
     }
-    if (s.type == T_LIT_WORD) {
-        Value w = s;
-        w.type = T_WORD;
-        return w;
-    }
+    if (s.type == T_LIT_WORD) return val_with_type(s, T_WORD);
     return s;
 }
 
@@ -34,11 +30,7 @@ static Value eval_head(const Value& h) {
         if (!v) raise_error("not-defined", h.word.sym->text);
         return *v;
     }
-    case T_LIT_WORD: {
-        Value w = h;
-        w.type = T_WORD;
-        return w;
-    }
+    case T_LIT_WORD: return val_with_type(h, T_WORD);
     case T_PAREN: return ev_block(h.ser, g_current);
     default: return h;
     }

@@ -67,10 +67,7 @@ static int64_t clamp64(int64_t x, int64_t lo, int64_t hi) { return x < lo ? lo :
 
 // ---- navigation -------------------------------------------------------------------
 
-static void move_to(Value* out, const Value& v, int64_t index) {
-    *out = v;
-    out->index = (int32_t)index;
-}
+static void move_to(Value* out, const Value& v, int64_t index) { *out = val_with_index(v, index); }
 
 NATIVE(n_head) {
     if (is_series_type(a[0].type)) move_to(out, a[0], 0);

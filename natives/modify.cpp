@@ -162,11 +162,7 @@ static bool is_port(const Value& v) {
     return f && f->type == T_LOGIC && f->i;
 }
 
-static Value at_index(const Value& v, int64_t index) {
-    Value r = v;
-    r.index = (int32_t)index;
-    return r;
-}
+static Value at_index(const Value& v, int64_t index) { return val_with_index(v, index); }
 
 // ---- insert, append, change ------------------------------------------------------------
 
