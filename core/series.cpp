@@ -1,4 +1,6 @@
 #include "series.h"
+#include <sys/mman.h>
+#include <cstdint>
 #include <cstdlib>
 #include "raise.h"
 
@@ -8,22 +10,36 @@ static size_t storage_size(int kind, int64_t cap) {
     return kind == SK_VALUES ? (size_t)cap * sizeof(Value) : (size_t)cap + (kind == SK_TEXT ? 1 : 0);
 }
 
+#if defined(QUARN_SANITIZE) || defined(QUARN_FUZZ)
+static constexpr bool kPacking = false;  // one allocation each, so the sanitizers see every bound
+#else
+static constexpr bool kPacking = true;
+#endif
+
+// Memory filled in bulk is asked for in huge pages: where a page fault costs more than
+// filling the page (virtual machines), small pages made most of the time of big loads.
+static constexpr size_t kHugePage = size_t(2) << 20;
+static constexpr size_t kHugeFrom = size_t(4) << 20;  // allocations this big get the advice
+
+static void advise_huge(void* p, size_t bytes) {
+    if (!kPacking || bytes < kHugeFrom) return;
+    uintptr_t from = ((uintptr_t)p + kHugePage - 1) & ~(kHugePage - 1);
+    uintptr_t to = ((uintptr_t)p + bytes) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 static void* alloc_or_raise(void* old, size_t bytes) {
     void* p = realloc(old, bytes ? bytes : 1);
     if (!p) raise_no_memory();
+    advise_huge(p, bytes);
     return p;
 }
 
 // Series live until the process ends unless released, so headers, and the data of packed
 // series, are cut from large blocks instead of being allocated one by one; released headers
 // are kept for reuse.
-static constexpr size_t kPackBlock = 256 * 1024;
+static constexpr size_t kPackBlock = kHugeFrom;
 static constexpr size_t kPackLargest = 4096;  // bigger data gets an allocation of its own
-#if defined(QUARN_SANITIZE) || defined(QUARN_FUZZ)
-static constexpr bool kPacking = false;  // one allocation each, so the sanitizers see every bound
-#else
-static constexpr bool kPacking = true;
-#endif
 
 static void* pack_take(size_t bytes) {
     if (!kPacking) return alloc_or_raise(nullptr, bytes);
@@ -31,8 +47,9 @@ static void* pack_take(size_t bytes) {
     static size_t left = 0;
     bytes = (bytes + 15) & ~size_t(15);
     if (bytes > left) {
-        at = static_cast<char*>(malloc(kPackBlock));
+        at = static_cast<char*>(aligned_alloc(kHugePage, kPackBlock));
         if (!at) raise_no_memory();
+        advise_huge(at, kPackBlock);
         left = kPackBlock;
     }
     void* p = at;
@@ -76,6 +93,7 @@ Series* ser_new(int kind, int64_t cap) {
     Series* s = header_new(kind, cap);
     s->data = malloc(storage_size(kind, cap));
     if (!s->data) { header_release(s); raise_no_memory(); }
+    advise_huge(s->data, storage_size(kind, cap));
     if (kind == SK_TEXT) ser_text(s)[0] = 0;
     return s;
 }
