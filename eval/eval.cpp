@@ -189,7 +189,9 @@ static Value ev_setword_next(Series* blk, int32_t& pos) {
     g_trace_pos = pos;
     Value w = *ser_at(blk, pos);  // the block may change while the value is computed
     int32_t at = pos++;
-    Value r = ev_next(blk, pos);
+    // The value's expression, walked here rather than through ev_next unless it is another set-word.
+    Value r = pos < blk->len && ser_at(blk, pos)->type != T_SET_WORD ? infix_chain(ev_cell(blk, pos), blk, pos)
+                                                                     : ev_next(blk, pos);
     store_setword_at(w, blk, at, r);
     if (pos < blk->len) {
         const Value* nx = ser_at(blk, pos);
