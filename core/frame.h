@@ -72,6 +72,7 @@ struct WordCacheEntry {
     const Frame* from;
     Value* slot;
     uint64_t epoch;
+    uint64_t pad;  // a power-of-two size: the entry's address is a shift away
 };
 constexpr uint32_t kWordCacheSize = 1u << 20;
 extern WordCacheEntry* const g_word_cache;  // kWordCacheSize entries, pages touched on use
