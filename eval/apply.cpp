@@ -80,12 +80,13 @@ Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) { return ev_apply_
 
 // if, unless and either with plain arguments: gathered in place, no argument vector. A
 // refinement after them (if's /else) takes the general way with what was gathered.
-static bool plain_branch_spec(const Func* f) {
+static bool plain_branch_spec(Func* f) {
+    if (f->branch_plain) return f->branch_plain == 1;
     int want = f->branch_op == BR_EITHER ? 3 : 2;
-    if (f->nargs != want || f->is_routine) return false;
-    for (int i = 0; i < want; i++)
-        if (f->slots[i].kind != ARG_EVAL) return false;
-    return true;
+    bool plain = f->nargs == want && !f->is_routine && f->slots;
+    for (int i = 0; plain && i < want; i++) plain = f->slots[i].kind == ARG_EVAL;
+    f->branch_plain = plain ? 1 : 2;
+    return plain;
 }
 
 static Value apply_branch(Func* f, Series* blk, int32_t& pos) {

@@ -22,6 +22,7 @@ Func* fn_new() {
 // Walks the spec: plain arguments, then refinements with their arguments, then locals.
 void fn_parse_spec(Func* f, const Value& spec) {
     f->spec = spec;
+    f->branch_plain = 0;
     SlotInfo args[256], refs[kMaxSlots], locals[256];
     int nargs = 0, nref_slots = 0, nrefs = 0, nlocals = 0, nrefargs = 0;
     int cur_ref = -1;  // slot of the current refinement in refs[]
@@ -132,6 +133,7 @@ void fn_set_native_row(Func* f, int row) {
     // The shortcuts stand for the routines; without one the call raises as usual.
     f->fast_op = f->native_fn ? t.fast_op : (uint8_t)FOP_NONE;
     f->branch_op = f->native_fn ? t.branch_op : (uint8_t)BR_NONE;
+    f->branch_plain = 0;
 }
 
 Value fn_make_native_row(int row) {

@@ -48,6 +48,7 @@ struct Func {
     uint8_t fast_op;        // FastOp
     uint8_t apply_rule;     // ApplyRule
     uint8_t branch_op;      // BranchOp
+    uint8_t branch_plain;   // 0 not yet known; 1 its spec takes the plain arguments branch_op reads; 2 not
     uint8_t idiom;          // Idiom: a user function's body recognized when first called
     void* idiom_data;
 };
