@@ -1,6 +1,4 @@
 #include "frame.h"
-#include <sys/mman.h>
-#include <cstdio>
 #include <cstdlib>
 #include "raise.h"
 #include "series.h"
@@ -8,17 +6,6 @@
 Frame* g_root = nullptr;
 Frame* g_current = nullptr;
 uint64_t g_frame_epoch = 1;
-
-static WordCacheEntry* map_word_cache() {
-    void* p = mmap(nullptr, sizeof(WordCacheEntry) * kWordCacheSize, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) {
-        fputs("cannot reserve the word cache\n", stderr);
-        abort();
-    }
-    return static_cast<WordCacheEntry*>(p);  // zero pages: no entry matches epoch 0
-}
-WordCacheEntry* const g_word_cache = map_word_cache();
 
 // Hash index for large frames: open addressing over positions, keyed by canon.
 struct FrameIndex {

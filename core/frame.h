@@ -66,23 +66,18 @@ Q_HOT Value* frm_walk_chain_cell(Frame* f, Value* cell) {
     if (frm_hint_ok(f, h, key)) return &f->values[h];
     return frm_find_chain_cell_slow(f, cell);
 }
-// The slot a spelling was last found at from a frame, by canon id: the search's answer
-// depends only on the frames' entries, so it stands while the frame epoch does.
-struct WordCacheEntry {
-    const Frame* from;
-    Value* slot;
-    uint64_t epoch;
-    uint64_t pad;  // a power-of-two size: the entry's address is a shift away
-};
-constexpr uint32_t kWordCacheSize = 1u << 20;
-extern WordCacheEntry* const g_word_cache;  // kWordCacheSize entries, pages touched on use
+// The canon symbol remembers the slot its spelling was last found at and the frame the
+// search started from: the search's answer depends only on the frames' entries, so it
+// stands while the frame epoch does.
 Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
-    uint32_t id = cell->word.sym->canon->id;
-    if (id >= kWordCacheSize) return frm_walk_chain_cell(f, cell);
-    WordCacheEntry& e = g_word_cache[id];
-    if (e.from == f && e.epoch == g_frame_epoch) return e.slot;
+    Symbol* key = cell->word.sym->canon;
+    if (key->found_from == f && key->found_epoch == g_frame_epoch) return key->found_slot;
     Value* slot = frm_walk_chain_cell(f, cell);
-    if (slot) e = {f, slot, g_frame_epoch};
+    if (slot) {
+        key->found_from = f;
+        key->found_slot = slot;
+        key->found_epoch = g_frame_epoch;
+    }
     return slot;
 }
 void frm_truncate(Frame* f, int count);               // drop entries added after count

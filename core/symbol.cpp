@@ -88,6 +88,9 @@ static Symbol* make_symbol(const char* text, size_t len) {
     s->len = (uint32_t)len;
     s->id = g_count;
     s->canon = s;
+    s->found_from = nullptr;
+    s->found_slot = nullptr;
+    s->found_epoch = 0;
     return s;
 }
 

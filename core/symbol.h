@@ -3,11 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 
+struct Frame;
+struct Value;
+
 struct Symbol {
     const char* text;  // zero-terminated private copy
     uint32_t len;
     uint32_t id;       // dense number, in order of interning
     Symbol* canon;     // the ASCII-lower-cased spelling: equal canon means same word
+    // On the canon: the slot a word of this spelling was last found at, searching from
+    // `found_from`, while the frame epoch was `found_epoch` (see frm_find_chain_cell).
+    const Frame* found_from;
+    Value* found_slot;
+    uint64_t found_epoch;
 };
 
 // Case-sensitive: "abc" and "ABC" are two symbols with the same canon.
