@@ -10,19 +10,13 @@ static size_t storage_size(int kind, int64_t cap) {
     return kind == SK_VALUES ? (size_t)cap * sizeof(Value) : (size_t)cap + (kind == SK_TEXT ? 1 : 0);
 }
 
-#if defined(QUARN_SANITIZE) || defined(QUARN_FUZZ)
-static constexpr bool kPacking = false;  // one allocation each, so the sanitizers see every bound
-#else
-static constexpr bool kPacking = true;
-#endif
-
 // Memory filled in bulk is asked for in huge pages: where a page fault costs more than
 // filling the page (virtual machines), small pages made most of the time of big loads.
 static constexpr size_t kHugePage = size_t(2) << 20;
 static constexpr size_t kHugeFrom = size_t(4) << 20;  // allocations this big get the advice
 
 static void advise_huge(void* p, size_t bytes) {
-    if (!kPacking || bytes < kHugeFrom) return;
+    if (bytes < kHugeFrom) return;
     uintptr_t from = ((uintptr_t)p + kHugePage - 1) & ~(kHugePage - 1);
     uintptr_t to = ((uintptr_t)p + bytes) & ~(kHugePage - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
@@ -40,6 +34,11 @@ static void* alloc_or_raise(void* old, size_t bytes) {
 // are kept for reuse.
 static constexpr size_t kPackBlock = kHugeFrom;
 static constexpr size_t kPackLargest = 4096;  // bigger data gets an allocation of its own
+#if defined(QUARN_SANITIZE) || defined(QUARN_FUZZ)
+static constexpr bool kPacking = false;  // one allocation each, so the sanitizers see every bound
+#else
+static constexpr bool kPacking = true;
+#endif
 
 static void* pack_take(size_t bytes) {
     if (!kPacking) return alloc_or_raise(nullptr, bytes);
