@@ -76,6 +76,17 @@ static void fill_ref(const Func* f, int slot, Value* args, Series* blk, int32_t&
         args[slot + k] = by_kind ? gather_one(f->slots[slot + k].kind, blk, pos) : ev_next(blk, pos);
 }
 
+// Refinements written after the arguments, each filled once, up to the first that is not the
+// function's own.
+static void refinements_after(const Func* f, Value* args, Series* blk, int32_t& pos) {
+    while (pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) {
+        int slot = find_ref(f, ser_at(blk, pos)->word.sym);
+        if (slot < 0 || args[slot].type != T_NONE) break;
+        pos++;
+        fill_ref(f, slot, args, blk, pos, true);
+    }
+}
+
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) { return ev_apply_fn(fnval.fn, blk, pos); }
 
 // if, unless and either with plain arguments: gathered in place, no argument vector. A
@@ -99,12 +110,7 @@ static Value apply_branch(Func* f, Series* blk, int32_t& pos) {
     Value* args = argstack_alloc(cells);
     cells_copy(args, a, n);
     cells_clear(args + n, cells - n);
-    while (pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) {
-        int slot = find_ref(f, ser_at(blk, pos)->word.sym);
-        if (slot < 0 || args[slot].type != T_NONE) break;
-        pos++;
-        fill_ref(f, slot, args, blk, pos, true);
-    }
+    refinements_after(f, args, blk, pos);
     return call_native(f, args, f->nslots);
 }
 
@@ -133,12 +139,7 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
         int slot = find_ref(f, refs[r]);
         if (slot >= 0 && args[slot].type == T_NONE) fill_ref(f, slot, args, blk, pos, false);
     }
-    while (f->nrefs > 0 && pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) {
-        int slot = find_ref(f, ser_at(blk, pos)->word.sym);
-        if (slot < 0 || args[slot].type != T_NONE) break;
-        pos++;
-        fill_ref(f, slot, args, blk, pos, true);
-    }
+    if (f->nrefs > 0) refinements_after(f, args, blk, pos);
     if (f->is_native && !f->is_routine) return call_native(f, args, nslots);
     return fn_call(f, args, nslots);
 }
