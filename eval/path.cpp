@@ -211,8 +211,7 @@ static bool path_head(Series* p, Value* v) {
     return found != nullptr;
 }
 
-Value path_eval(const Value& pv, Series* blk, int32_t& pos) {
-    Series* p = pv.ser;
+Value path_eval_general(Series* p, Series* blk, int32_t& pos) {
     if (p->len == 0) return val_none();
     Value v;
     if (!path_head(p, &v)) raise_error("not-defined", ser_at(p, 0)->word.sym->text);
@@ -363,16 +362,14 @@ static void assign_last(Value* place, Value v, const Value& s, Value* cell, cons
     }
 }
 
-Value path_set(const Value& pv, Series* blk, int32_t& pos) {
-    Value n = ev_next(blk, pos);
-    Series* p = pv.ser;
-    if (p->len < 2) return n;
+void path_set_general(Series* p, const Value& n) {
+    if (p->len < 2) return;
     const Value head = *ser_at(p, 0);
     Value* place = nullptr;
     Value v;
     if (head.type == T_WORD) {
         place = word_resolve_hinted(ser_at(p, 0));
-        if (!place) return n;
+        if (!place) return;
         v = *place;
     } else {
         v = eval_head(head);
@@ -387,5 +384,4 @@ Value path_set(const Value& pv, Series* blk, int32_t& pos) {
         v = *f;
     }
     assign_last(place, v, selector_at(ser_at(p, last), &tmp), ser_at(p, last), n);
-    return n;
 }
