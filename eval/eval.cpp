@@ -147,6 +147,19 @@ static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
     return *found;
 }
 
+// A word that no word follows: its value when that is not a function to apply.
+void ev_next_word(Value* out, Series* blk, int32_t& pos) {
+    Value* cell = ser_at(blk, pos);
+    const Value* v = word_resolve_hinted(cell);
+    if (!v || is_func_type(v->type)) {
+        *out = ev_next(blk, pos);
+        return;
+    }
+    g_trace_blk = blk;
+    g_trace_pos = pos++;
+    *out = *v;
+}
+
 Value ev_one(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
     return ev_cell(blk, pos);
