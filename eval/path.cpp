@@ -211,15 +211,9 @@ static bool path_head(Series* p, Value* v) {
     return found != nullptr;
 }
 
-Value path_eval_general(Series* p, Series* blk, int32_t& pos) {
-    if (p->len == 0) return val_none();
-    Value v;
-    if (!path_head(p, &v)) raise_error("not-defined", ser_at(p, 0)->word.sym->text);
-    if (ser_at(p, 0)->type == T_WORD && is_func_type(v.type)) {
-        set_pending(p, 1);
-        return ev_apply(v, blk, pos);
-    }
-    for (int32_t i = 1; i < p->len; i++) {
+// The walk from v at step i on, for every kind of value and selector.
+static Value select_from(Value v, Series* p, int32_t i, Series* blk, int32_t& pos) {
+    for (; i < p->len; i++) {
         Value* cell = ser_at(p, i);
         if (v.type == T_OBJECT && cell->type == T_WORD) {  // a field holding data: the usual step
             Value* f = field_of(v.obj, *cell, cell);
@@ -232,6 +226,22 @@ Value path_eval_general(Series* p, Series* blk, int32_t& pos) {
         if (!select_step(&v, selector_at(cell, &tmp), p, i, blk, pos, &result)) return result;
     }
     return v;
+}
+
+Value path_eval_from(Series* p, PathStop from, Series* blk, int32_t& pos) {
+    if (from.at < 0) {  // from the head
+        if (p->len == 0) return val_none();
+        const Value head = *ser_at(p, 0);
+        if (head.type != T_WORD) return select_from(eval_head(head), p, 1, blk, pos);
+        from = {word_resolve_hinted(ser_at(p, 0)), 1};
+        if (!from.slot) raise_error("not-defined", head.word.sym->text);
+    }
+    if (is_func_type(from.slot->type)) {  // the head's value or a field's: applied
+        Value fn = *from.slot;
+        set_pending(p, from.at);
+        return ev_apply(fn, blk, pos);
+    }
+    return select_from(*from.slot, p, from.at, blk, pos);
 }
 
 // ---- get-paths ------------------------------------------------------------------
@@ -362,21 +372,27 @@ static void assign_last(Value* place, Value v, const Value& s, Value* cell, cons
     }
 }
 
-void path_set_general(Series* p, const Value& n) {
+void path_set_from(Series* p, PathStop from, const Value& n) {
     if (p->len < 2) return;
-    const Value head = *ser_at(p, 0);
-    Value* place = nullptr;
+    Value* place = from.slot;
+    int32_t i = from.at;
     Value v;
-    if (head.type == T_WORD) {
-        place = word_resolve_hinted(ser_at(p, 0));
-        if (!place) return;
-        v = *place;
+    if (i < 0) {  // from the head
+        const Value head = *ser_at(p, 0);
+        i = 1;
+        if (head.type == T_WORD) {
+            place = word_resolve_hinted(ser_at(p, 0));
+            if (!place) return;
+            v = *place;
+        } else {
+            v = eval_head(head);
+        }
     } else {
-        v = eval_head(head);
+        v = *place;
     }
     int32_t last = p->len - 1;
     Value tmp;
-    for (int32_t i = 1; i < last && v.type == T_OBJECT; i++) {
+    for (; i < last && v.type == T_OBJECT; i++) {
         const Value& s = selector_at(ser_at(p, i), &tmp);
         Value* f = is_word_type(s.type) ? field_of(v.obj, s, ser_at(p, i)) : nullptr;
         if (!f) raise_error("no-field", sel_name(s));

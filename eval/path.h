@@ -5,44 +5,61 @@
 #include "core/value.h"
 #include "eval/eval.h"
 
-// The general walks, for every kind of head, selector and value reached.
-Value path_eval_general(Series* path, Series* blk, int32_t& pos);
-void path_set_general(Series* path, const Value& n);
-Value path_get(const Value& path);
-
 // The usual path is a word naming an object followed by plain words naming its fields: it is
-// walked here, inline in the evaluator, by the position hints the selector cells keep in their
-// index field (unused by words). Anything else, or a hint that no longer holds, takes the
-// general walk, which refreshes the hints.
+// walked inline in the evaluator, by the position hints the selector cells keep in their index
+// field (unused by words). The general walk takes over where that stops, and refreshes hints.
 
-// A path of two or more cells whose head is a word holding an object and whose selectors are
-// plain words, each naming a field of the object the step before reached by a good hint: the
-// slot of the last field goes to *slot. Nothing is evaluated on the way, so slots are followed
-// in place.
-Q_HOT bool path_field_slot(Series* p, Value** slot) {
+// Where the walk below stopped short: the slot reached and the first step not taken; at is -1
+// when the walk did not start (the head is not a word that has a value, or there is no step).
+struct PathStop {
+    Value* slot;
+    int32_t at;
+};
+
+// From a word head, the steps that go from an object into one of its fields by a plain word
+// with a good hint. True when every step was taken, *slot then being the last field's; else
+// *stop tells where the general walk goes on. Nothing is evaluated on the way, so slots are
+// followed in place.
+Q_HOT bool path_walk_fields(Series* p, Value** slot, PathStop* stop) {
     Value* cell = ser_values(p);
     int32_t steps = p->len - 1;
-    if (steps < 1 || cell->type != T_WORD) return false;
-    Value* v = word_resolve_hinted(cell);
-    if (!v) return false;
+    Value* v = steps >= 1 && cell->type == T_WORD ? word_resolve_hinted(cell) : nullptr;
+    if (!v) {
+        stop->at = -1;
+        return false;
+    }
     do {
         cell++;
-        if (v->type != T_OBJECT || cell->type != T_WORD) return false;
+        if (v->type != T_OBJECT || cell->type != T_WORD) break;
         Frame* f = v->obj;
         uint32_t h = (uint32_t)cell->index;
-        if (!frm_hint_ok(f, h, cell->word.sym->canon)) return false;
+        if (!frm_hint_ok(f, h, cell->word.sym->canon)) break;
         v = &f->values[h];
     } while (--steps);
-    *slot = v;
-    return true;
+    if (steps == 0) {
+        *slot = v;
+        return true;
+    }
+    *stop = {v, p->len - steps};
+    return false;
 }
 
-// A field holding a function is applied, by the general walk.
+// The general walks, on from where path_walk_fields stopped, for every kind of head, selector
+// and value reached.
+Value path_eval_from(Series* path, PathStop from, Series* blk, int32_t& pos);
+void path_set_from(Series* path, PathStop from, const Value& n);
+Value path_get(const Value& path);
+
+// A function reached is applied, by the general walk.
 Q_HOT Value path_eval(const Value& pv, Series* blk, int32_t& pos) {
     Series* p = pv.ser;
     Value* slot;
-    if (path_field_slot(p, &slot) && !is_func_type(slot->type)) return *slot;
-    return path_eval_general(p, blk, pos);
+    PathStop stop;
+    if (path_walk_fields(p, &slot, &stop)) {
+        if (!is_func_type(slot->type)) return *slot;
+        stop = {slot, p->len};
+    }
+    return path_eval_from(p, stop, blk, pos);
 }
 
 // The value is computed first: the path is walked with whatever that changed.
@@ -50,7 +67,8 @@ Q_HOT Value path_set(const Value& pv, Series* blk, int32_t& pos) {
     Series* p = pv.ser;
     Value n = ev_next(blk, pos);
     Value* slot;
-    if (path_field_slot(p, &slot)) *slot = n;
-    else path_set_general(p, n);
+    PathStop stop;
+    if (path_walk_fields(p, &slot, &stop)) *slot = n;
+    else path_set_from(p, stop, n);
     return n;
 }
