@@ -1,16 +1,18 @@
 // Function bodies run directly: the boot block's `append` is a script function whose body
 // only calls natives, and it runs in the inner loops of most scripts. A function with exactly
-// that spec and body (compared by structure when first called) is run by calling the same
-// natives with the same arguments in the same order as evaluating its body would, as long as
-// the body is unchanged and its words still name those natives; otherwise the body is
+// that spec and body (compared by structure when first called) does what evaluating its body
+// would: when the part of the body the call evaluates is unchanged and its words still name
+// the natives, the table's insert routine places the value at the tail; otherwise the body is
 // evaluated as usual.
 #include "idiom.h"
+#include <emmintrin.h>
 #include <cstdlib>
 #include <cstring>
 #include "call.h"
 #include "codec/scan.h"
 #include "core/series.h"
 #include "eval.h"
+#include "natives/modify.h"
 #include "natives/registry.h"
 
 namespace {
@@ -18,25 +20,36 @@ namespace {
 const char kAppendSpec[] = "series value /only";
 const char kAppendBody[] = "either only [insert/only tail series :value] [insert tail series :value] series";
 
-// The series of the recognized body, in walk order, with copies of their cells as they were.
-enum { kSeries = 4, kMaxCells = 16 };
+// The series of the recognized body in walk order, with copies of their cells as they were.
+// A call evaluates the body and one branch (with the path in it), so only those are checked.
+enum Part { kBody, kOnlyBranch, kOnlyPath, kPlainBranch, kParts };
+constexpr int32_t kPartLen[kParts] = {5, 4, 2, 4};
+constexpr int kPartFirst[kParts] = {0, 5, 9, 11};
+constexpr int kCells = 15;
 constexpr uintptr_t kStackMargin = 64 * 1024;
+
 struct Shape {
-    Series* ser[kSeries];
-    int32_t len[kSeries];
-    Value cells[kMaxCells];
-    int ncells;
+    Series* ser[kParts];
+    alignas(16) Value cells[kCells];
+};
+
+// Where a branch's native names are: either, insert, tail.
+struct NameCell { int part, at; };
+constexpr NameCell kNames[2][3] = {{{kBody, 0}, {kPlainBranch, 0}, {kPlainBranch, 1}},
+                                   {{kBody, 0}, {kOnlyPath, 0}, {kOnlyBranch, 1}}};
+
+// The natives a branch's names were found to hold, valid while the frame epoch holds and
+// the slots still hold them.
+struct Natives {
+    uint64_t epoch;
+    Value* slots[3];
+    Func* fns[3];        // either, insert, tail
+    int only_slot;       // insert's /only flag slot
 };
 
 struct AppendIdiom {
     Shape shape;
-    Value* natives[5];       // body cells naming either, insert (path head), tail, insert, tail
-    Func* fn_either;
-    Func* fn_insert;
-    Func* fn_tail;
-    int only_slot;           // insert's /only flag slot
-    Value* slots[3];         // where either, insert and tail were found, while the epoch holds
-    uint64_t epoch;
+    Natives branch[2];   // plain, /only
 };
 
 // Same shape: datatypes, word spellings (any case), nested blocks and paths alike.
@@ -53,111 +66,133 @@ bool same_shape(const Series* a, const Series* b) {
     return true;
 }
 
-bool shape_add(Shape& sh, Series* s) {
-    int k = 0;
-    while (k < kSeries && sh.ser[k]) k++;
-    if (k == kSeries || sh.ncells + s->len > kMaxCells) return false;
-    sh.ser[k] = s;
-    sh.len[k] = s->len;
-    for (int32_t i = 0; i < s->len; i++) sh.cells[sh.ncells++] = *ser_at(s, i);
+// Records s and the series nested in it in walk order; answers the next part.
+int shape_add(Shape& sh, Series* s, int part) {
+    if (part >= kParts || s->len != kPartLen[part]) return kParts + 1;
+    sh.ser[part] = s;
+    memcpy(&sh.cells[kPartFirst[part]], s->data, sizeof(Value) * s->len);
+    int next = part + 1;
     for (int32_t i = 0; i < s->len; i++)
-        if (is_block_type(ser_at(s, i)->type) && !shape_add(sh, ser_at(s, i)->ser)) return false;
-    return true;
+        if (is_block_type(ser_at(s, i)->type)) next = shape_add(sh, ser_at(s, i)->ser, next);
+    return next;
 }
 
-// The cells still say what they said: datatype, spelling, binding, nested series. The
-// copies are usually identical byte for byte; otherwise (a position hint in a word cell moved)
-// the cells are compared field by field and the copies refreshed.
-bool shape_holds(Shape& sh) {
-    int c = 0;
-    for (int k = 0; k < kSeries && sh.ser[k]; c += sh.len[k], k++) {
-        const Series* s = sh.ser[k];
-        if (s->len != sh.len[k]) return false;
-        if (memcmp(s->data, &sh.cells[c], sizeof(Value) * s->len) == 0) continue;
-        for (int32_t i = 0; i < s->len; i++) {
-            const Value& now = *ser_at(s, i);
-            const Value& was = sh.cells[c + i];
-            if (now.type != was.type || now.word.sym != was.word.sym) return false;  // sym: the series too
-            if (is_word_type(now.type) && now.word.bind != was.word.bind) return false;
-        }
-        memcpy(&sh.cells[c], s->data, sizeof(Value) * s->len);
+// Some byte of the n cells differs from the copies (16-byte aligned: the record is calloc'd).
+template <int32_t N>
+bool cells_differ(const Value* now, const Value* was) {
+    __m128i diff = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < N; i++) {
+        const __m128i* a = reinterpret_cast<const __m128i*>(now + i);
+        const __m128i* b = reinterpret_cast<const __m128i*>(was + i);
+        diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(a), _mm_load_si128(b)));
+        diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(a + 1), _mm_load_si128(b + 1)));
     }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) != 0xFFFF;
+}
+
+// What evaluating a cell depends on: a word's datatype, spelling and binding; a block's or
+// path's datatype, series and index. The rest is position hints the lookups refresh.
+bool same_meaning(const Value& now, const Value& was) {
+    if (now.type != was.type || now.word.sym != was.word.sym) return false;  // sym: the series too
+    return is_word_type(now.type) ? now.word.bind == was.word.bind : now.index == was.index;
+}
+
+// A hint moved: the cells are compared by meaning and the copies refreshed.
+__attribute__((noinline)) bool same_meanings(const Series* s, Value* was) {
+    for (int32_t i = 0; i < s->len; i++)
+        if (!same_meaning(*ser_at(s, i), was[i])) return false;
+    memcpy(was, s->data, sizeof(Value) * s->len);
     return true;
 }
 
-Value* cell_at(const Shape& sh, int k, int i) { return ser_at(sh.ser[k], i); }
-
-Func* native_at(Value* cell) {
-    Value* v = word_resolve_hinted(cell);
-    return v && v->type == T_NATIVE ? v->fn : nullptr;
+// The part's cells still say what they said; usually they are identical byte for byte.
+template <int P>
+bool part_holds(Shape& sh) {
+    const Series* s = sh.ser[P];
+    Value* was = &sh.cells[kPartFirst[P]];
+    if (s->len != kPartLen[P]) return false;
+    return !cells_differ<kPartLen[P]>(ser_values(s), was) || same_meanings(s, was);
 }
+
+// The body is checked first: while it holds, it still refers to the branches recorded.
+bool shape_holds(Shape& sh, bool with_only) {
+    if (!part_holds<kBody>(sh)) return false;
+    return with_only ? part_holds<kOnlyBranch>(sh) && part_holds<kOnlyPath>(sh) : part_holds<kPlainBranch>(sh);
+}
+
+Value* cell_at(const Shape& sh, NameCell c) { return ser_at(sh.ser[c.part], c.at); }
 
 Value load_template(const char* text) { return load_text(text, strlen(text)); }
 
 // The words naming arguments must be bound to the function's frame, the native names not.
 bool bound_as_expected(const Shape& sh, const Frame* locals) {
-    int c = 0;
-    for (int k = 0; k < kSeries && sh.ser[k]; k++)
-        for (int32_t i = 0; i < sh.len[k]; i++, c++) {
-            const Value& v = sh.cells[c];
-            if (!is_word_type(v.type) || (k == 2 && i == 1)) continue;  // the path's refinement
-            bool arg = sym_is(v.word.sym, "only") || sym_is(v.word.sym, "series") || sym_is(v.word.sym, "value");
-            if (arg != (v.word.bind == locals)) return false;
-        }
+    for (int c = 0; c < kCells; c++) {
+        const Value& v = sh.cells[c];
+        if (!is_word_type(v.type) || c == kPartFirst[kOnlyPath] + 1) continue;  // the path's refinement
+        bool arg = sym_is(v.word.sym, "only") || sym_is(v.word.sym, "series") || sym_is(v.word.sym, "value");
+        if (arg != (v.word.bind == locals)) return false;
+    }
     return true;
 }
 
-AppendIdiom* recognize_append(Func* f) {
+__attribute__((noinline)) AppendIdiom* recognize_append(Func* f) {
     static Value spec_t = load_template(kAppendSpec), body_t = load_template(kAppendBody);
     if (f->body.type != T_BLOCK || f->spec.type != T_BLOCK || f->nslots != 3) return nullptr;
     if (!same_shape(f->spec.ser, spec_t.ser) || !same_shape(f->body.ser, body_t.ser)) return nullptr;
     AppendIdiom* id = static_cast<AppendIdiom*>(calloc(1, sizeof(AppendIdiom)));
     if (!id) return nullptr;
-    Shape& sh = id->shape;
-    // Walk order: body (0), its first block (1), the path inside that (2), its second block (3).
-    if (!shape_add(sh, f->body.ser) || !sh.ser[3] || !bound_as_expected(sh, f->locals)) {
+    if (shape_add(id->shape, f->body.ser, kBody) != kParts || !bound_as_expected(id->shape, f->locals)) {
         free(id);
         return nullptr;
     }
-    // body: either only [b1] [b2] series; b1: insert/only tail series :value; b2: insert tail series :value
-    id->natives[0] = cell_at(sh, 0, 0);
-    id->natives[1] = cell_at(sh, 2, 0);
-    id->natives[2] = cell_at(sh, 1, 1);
-    id->natives[3] = cell_at(sh, 3, 0);
-    id->natives[4] = cell_at(sh, 3, 1);
     return id;
 }
 
-// Resolves the native names as the body's evaluation would (from the function's frame).
-// The two insert cells and the two tail cells have the same binding (the shape says so once
-// they resolve alike), so each name is resolved once.
-bool natives_hold(AppendIdiom* id) {
-    if (id->epoch == g_frame_epoch && id->slots[0]->type == T_NATIVE && id->slots[0]->fn == id->fn_either &&
-        id->slots[1]->type == T_NATIVE && id->slots[1]->fn == id->fn_insert && id->slots[2]->type == T_NATIVE &&
-        id->slots[2]->fn == id->fn_tail)
-        return true;
-    id->epoch = 0;
-    Func* either = native_at(id->natives[0]);
-    Func* insert = native_at(id->natives[1]);
-    Func* tail = native_at(id->natives[2]);
-    if (!either || !insert || !tail || insert != native_at(id->natives[3]) || tail != native_at(id->natives[4]))
-        return false;
-    if (id->natives[1]->word.bind != id->natives[3]->word.bind || id->natives[2]->word.bind != id->natives[4]->word.bind)
-        return false;
-    static const int rows[3] = {reg_find_row("either"), reg_find_row("insert"), reg_find_row("tail")};
-    Func* found[3] = {either, insert, tail};
-    for (int i = 0; i < 3; i++)
-        if (rows[i] < 0 || found[i]->native_index != rows[i] || !found[i]->native_fn) return false;
-    const Symbol* only = cell_at(id->shape, 2, 1)->word.sym;
-    id->only_slot = -1;
-    for (int i = insert->nargs; i < insert->nslots; i++)
-        if (insert->slots[i].is_ref && insert->slots[i].name == only) id->only_slot = i;
-    id->fn_either = either;
-    id->fn_insert = insert;
-    id->fn_tail = tail;
-    for (int i = 0; i < 3; i++) id->slots[i] = word_resolve_hinted(id->natives[i]);
-    id->epoch = g_frame_epoch;
+// Each of the first n arguments is evaluated, as the body's calls are written for.
+bool takes_evaluated(const Func* fn, int n) {
+    if (fn->nargs != n || fn->infix) return false;
+    for (int i = 0; i < n; i++)
+        if (fn->slots[i].kind != ARG_EVAL) return false;
     return true;
+}
+
+// Looks the branch's native names up as evaluating it would (from the function's frame):
+// they must hold the table's either, insert and tail, taking their arguments as written.
+__attribute__((noinline)) bool natives_found(Frame* locals, const Shape& sh, Natives& nt, bool with_only) {
+    static const int rows[3] = {reg_find_row("either"), reg_find_row("insert"), reg_find_row("tail")};
+    static const int nargs[3] = {3, 2, 1};
+    ContextGuard cg(locals);
+    nt.epoch = 0;
+    for (int i = 0; i < 3; i++) {
+        Value* slot = word_resolve_hinted(cell_at(sh, kNames[with_only][i]));
+        if (!slot || slot->type != T_NATIVE) return false;
+        Func* fn = slot->fn;
+        if (rows[i] < 0 || fn->native_index != rows[i] || !fn->native_fn || !takes_evaluated(fn, nargs[i]))
+            return false;
+        nt.slots[i] = slot;
+        nt.fns[i] = fn;
+    }
+    Func* insert = nt.fns[1];
+    nt.only_slot = -1;
+    if (with_only) {
+        const Symbol* only = cell_at(sh, {kOnlyPath, 1})->word.sym;
+        for (int i = insert->nargs; i < insert->nslots; i++)
+            if (insert->slots[i].is_ref && insert->slots[i].name == only) nt.only_slot = i;
+        if (nt.only_slot < 0 || insert->slots[nt.only_slot].nrefargs != 0) return false;
+    }
+    nt.epoch = g_frame_epoch;
+    return true;
+}
+
+bool holds_native(const Value* slot, const Func* fn) { return slot->type == T_NATIVE && slot->fn == fn; }
+
+bool natives_hold(Func* f, AppendIdiom* id, bool with_only) {
+    Natives& nt = id->branch[with_only];
+    if (nt.epoch == g_frame_epoch && holds_native(nt.slots[0], nt.fns[0]) && holds_native(nt.slots[1], nt.fns[1]) &&
+        holds_native(nt.slots[2], nt.fns[2]))
+        return true;
+    return natives_found(f->locals, id->shape, nt, with_only);
 }
 
 Value* native_args(Func* f) {
@@ -165,31 +200,37 @@ Value* native_args(Func* f) {
     return argstack_push(cells);
 }
 
+// Calls tail and insert through their routines, for series whose tail is not simply their
+// length (and ports, which insert leaves alone).
+__attribute__((noinline)) void append_by_call(Func* f, const Natives& nt, const Value& series, const Value& value, bool with_only) {
+    ContextGuard cg(f->locals);
+    ArgMark mark;
+    Func* tail = nt.fns[2];
+    Func* insert = nt.fns[1];
+    Value* ta = native_args(tail);
+    ta[0] = series;
+    Value at_tail = call_native(tail, ta, tail->nslots);
+    Value* ia = native_args(insert);
+    ia[0] = at_tail;
+    ia[1] = value;
+    if (with_only) ia[nt.only_slot] = val_logic(true);
+    call_native(insert, ia, insert->nslots);
+}
+
 bool run_append(Func* f, AppendIdiom* id, Value* args, int count, Value* out) {
     const Value& series = args[0];
     const Value& only = args[2];
     if (count != 3 || is_func_type(series.type) || (only.type != T_NONE && only.type != T_LOGIC)) return false;
-    if (g_unwind || g_depth + 2 > g_depth_limit || !shape_holds(id->shape)) return false;
+    bool with_only = truthy(only);
+    if (g_unwind || g_depth + 2 > g_depth_limit || !shape_holds(id->shape, with_only)) return false;
     char here;
     if ((uintptr_t)&here < (uintptr_t)g_stack_limit + kStackMargin) return false;  // let evaluating overflow
-    ContextGuard cg(f->locals);
-    if (!natives_hold(id)) return false;
-    bool with_only = truthy(only);
-    if (with_only && id->only_slot < 0) return false;
-    ArgMark mark;
-    Value at_tail;
-    if (series.type == T_BLOCK || series.type == T_STRING) {  // what tail answers for them
-        at_tail = val_with_index(series, series.ser->len);
-    } else {
-        Value* ta = native_args(id->fn_tail);
-        ta[0] = series;
-        at_tail = call_native(id->fn_tail, ta, id->fn_tail->nslots);
-    }
-    Value* ia = native_args(id->fn_insert);
-    ia[0] = at_tail;
-    ia[1] = args[1];
-    if (with_only) ia[id->only_slot] = val_logic(true);
-    call_native(id->fn_insert, ia, id->fn_insert->nslots);
+    if (!natives_hold(f, id, with_only)) return false;
+    // insert is the table's routine taking its arguments as written: its work is known.
+    if (series.type == T_BLOCK || series.type == T_STRING)
+        insert_value(val_with_index(series, series.ser->len), args[1], with_only);
+    else
+        append_by_call(f, id->branch[with_only], series, args[1], with_only);
     g_trace_blk = f->body.ser;  // where evaluating the body would have left the trace
     g_trace_pos = 4;
     *out = series;

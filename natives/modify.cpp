@@ -7,6 +7,7 @@
 #include "core/symbol.h"
 #include "eval/eval.h"
 #include "loopvar.h"
+#include "modify.h"
 #include "registry.h"
 
 static constexpr int64_t kMaxElems = INT32_MAX - 1;
@@ -51,7 +52,7 @@ static int64_t sat_mul(int64_t x, int64_t y) { return y != 0 && x > INT64_MAX / 
 
 // Writes `dup` copies of n elements at pos (clamped) and answers the position past them.
 // `src` must not point into `s`.
-static int64_t splice_in(Series* s, int64_t pos, const void* src, int64_t n, int64_t dup) {
+static int64_t splice_in_gap(Series* s, int64_t pos, const void* src, int64_t n, int64_t dup) {
     if (n <= 0 || dup <= 0) return clamp64(pos, 0, s->len);
     if (dup > kMaxElems / n) raise_no_memory();
     int64_t total = n * dup;
@@ -62,6 +63,17 @@ static int64_t splice_in(Series* s, int64_t pos, const void* src, int64_t n, int
     for (int64_t done = n; done < total; done *= 2)  // doubling copies
         memcpy(d + done * es, d, (size_t)(done < total - done ? done : total - done) * es);
     return pos + total;
+}
+
+// As splice_in_gap. Inserting once at the tail is appending: the common case (the boot
+// block's append), spared the gap.
+static Q_HOT int64_t splice_in(Series* s, int64_t pos, const void* src, int64_t n, int64_t dup) {
+    if (dup != 1 || n <= 0 || pos < s->len) return splice_in_gap(s, pos, src, n, dup);
+    if (s->kind == SK_VALUES && n > 1) return splice_in_gap(s, pos, src, n, dup);
+    if (s->kind == SK_VALUES) ser_append_value(s, *static_cast<const Value*>(src));
+    else if (n == 1) ser_append_byte(s, *static_cast<const uint8_t*>(src));
+    else ser_append_bytes(s, src, n);
+    return s->len;
 }
 
 // Removes up to `n` elements at pos, then splices in as splice_in does.
@@ -77,10 +89,12 @@ struct ValueRun {
     int64_t n = 0;
     Value one;
     Series* owned = nullptr;
-    ~ValueRun() { ser_release(owned); }
+    ~ValueRun() {
+        if (owned) ser_release(owned);
+    }
 };
 
-static void value_run(ValueRun& r, const Value& v, const Series* target, bool spread) {
+static Q_HOT void value_run(ValueRun& r, const Value& v, const Series* target, bool spread) {
     if (!spread || v.type != T_BLOCK) {
         r.one = v;
         r.p = &r.one;
@@ -156,12 +170,6 @@ static Bytes bytes_of(const Value& v, const Series* target, Series* buf) {
 
 static bool is_text_target(int t) { return t == T_STRING || t == T_FILE || t == T_URL || t == T_EMAIL; }
 
-static bool is_port(const Value& v) {
-    if (v.type != T_OBJECT) return false;
-    const Value* f = frm_find(v.obj, "__port");
-    return f && f->type == T_LOGIC && f->i;
-}
-
 static Value at_index(const Value& v, int64_t index) { return val_with_index(v, index); }
 
 // ---- insert, append, change ------------------------------------------------------------
@@ -173,32 +181,40 @@ static bool plain_call(const Value* a, int count) {
     return true;
 }
 
-NATIVE(n_insert) {
-    const Value& t = a[0];
-    *out = t;
-    if (is_port(t)) return;  // sound playback through ports is not wired up yet
-    bool plain = plain_call(a, argc);
-    int64_t dup = plain ? 1 : dup_count(a);
+// Places v at t's index as insert does: a block's elements one by one when `spread`, `dup`
+// times; answers the position past them (a binary target answers itself). Other targets,
+// ports among them (sound playback through them is not wired up yet), are left alone.
+static Q_HOT Value insert_into(const Value& t, const Value& v, bool spread, int64_t dup) {
     if (t.type == T_BLOCK || t.type == T_PAREN) {
         ValueRun run;
-        value_run(run, a[1], t.ser, plain || !fn_ref_used(a, "only"));
-        *out = at_index(t, splice_in(t.ser, t.index, run.p, run.n, dup));
-    } else if (is_text_target(t.type)) {
-        const Value& v = a[1];
+        value_run(run, v, t.ser, spread);
+        return at_index(t, splice_in(t.ser, t.index, run.p, run.n, dup));
+    }
+    if (is_text_target(t.type)) {
         if (v.type == T_CHAR || (v.type == T_STRING && v.ser != t.ser)) {  // no scratch text needed
             uint8_t c = (uint8_t)v.i;
             Bytes b = v.type == T_CHAR ? Bytes{&c, 1} : Bytes{val_bytes(v), val_len(v)};
-            *out = at_index(t, splice_in(t.ser, t.index, b.p, b.n, dup));
-            return;
+            return at_index(t, splice_in(t.ser, t.index, b.p, b.n, dup));
         }
         Scratch buf;
         Bytes b = text_of(v, t.ser, buf.s, true);
-        *out = at_index(t, splice_in(t.ser, t.index, b.p, b.n, dup));
-    } else if (t.type == T_BINARY) {
+        return at_index(t, splice_in(t.ser, t.index, b.p, b.n, dup));
+    }
+    if (t.type == T_BINARY) {
         Scratch buf;
-        Bytes b = bytes_of(a[1], t.ser, buf.s);
+        Bytes b = bytes_of(v, t.ser, buf.s);
         splice_in(t.ser, t.index, b.p, b.n, dup);
     }
+    return t;
+}
+
+Value insert_value(const Value& t, const Value& v, bool only) {
+    return insert_into(t, v, !only, 1);
+}
+
+NATIVE(n_insert) {
+    bool plain = plain_call(a, argc);
+    *out = insert_into(a[0], a[1], plain || !fn_ref_used(a, "only"), plain ? 1 : dup_count(a));
 }
 
 NATIVE(n_append) {
