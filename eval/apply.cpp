@@ -129,7 +129,7 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
     // Natives see none! in every slot past the ones they were given, at least 8.
     int cells = f->is_native && nslots < 8 ? 8 : nslots;
     Value* args = argstack_alloc(cells);
-    cells_clear(args + f->nargs, cells - f->nargs);  // the plain arguments are all written
+    native_cells_clear(args + f->nargs, cells - f->nargs);  // the plain arguments are all written
     for (int i = 0; i < f->nargs; i++) {
         uint8_t kind = f->slots[i].kind;
         if (kind == ARG_EVAL) ev_next_to(&args[i], blk, pos);

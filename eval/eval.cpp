@@ -140,7 +140,10 @@ static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
     g_trace_pos = pos;
     Value* cell = ser_at(blk, pos++);
     if (!is_active_type(cell->type)) return *cell;
-    if (cell->type != T_WORD) return ev_active(cell, blk, pos);
+    if (cell->type != T_WORD) {
+        if (cell->type == T_PATH) return path_eval(*cell, blk, pos);  // reads the cell before evaluating
+        return ev_active(cell, blk, pos);
+    }
     Value* found = word_resolve_hinted(cell);
     if (!found) report_undefined(*cell, blk, pos);
     if (is_func_type(found->type)) return ev_apply_fn(found->fn, blk, pos);

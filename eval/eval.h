@@ -86,6 +86,23 @@ inline void cells_clear(Value* v, int n) {
         asm("");
     }
 }
+// The cells of a native's argument vector past its plain arguments: at most 8 cells, stored
+// without a loop when there are few.
+inline void native_cells_clear(Value* v, int n) {
+    if (n <= 0) return;
+    if (n > 8) return cells_clear(v, n);
+    switch (n) {
+    case 8: val_clear(&v[7]); [[fallthrough]];
+    case 7: val_clear(&v[6]); [[fallthrough]];
+    case 6: val_clear(&v[5]); [[fallthrough]];
+    case 5: val_clear(&v[4]); [[fallthrough]];
+    case 4: val_clear(&v[3]); [[fallthrough]];
+    case 3: val_clear(&v[2]); [[fallthrough]];
+    case 2: val_clear(&v[1]); [[fallthrough]];
+    case 1: val_clear(&v[0]); [[fallthrough]];
+    default: break;
+    }
+}
 inline void cells_copy(Value* dst, const Value* src, int n) {
     for (int i = 0; i < n; i++) {
         dst[i] = src[i];

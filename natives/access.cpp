@@ -225,7 +225,15 @@ static Value pick(const Value& v, const Value& index) {
     }
 }
 
-NATIVE(n_pick) { *out = pick(a[0], a[1]); }
+NATIVE(n_pick) {
+    const Value& v = a[0];
+    const Value& k = a[1];
+    if (v.type == T_BLOCK && k.type == T_INTEGER) {  // the commonest case, answered as pick does
+        *out = k.i >= 1 && k.i <= (int64_t)v.ser->len - v.index ? *ser_at(v.ser, v.index + k.i - 1) : val_none();
+        return;
+    }
+    *out = pick(v, k);
+}
 
 static bool poke_pixel(const Value& img, int64_t k, const Value& data) {
     if (k < 1 || k > pixel_count(img)) return false;
