@@ -87,6 +87,27 @@ static void refinements_after(const Func* f, Value* args, Series* blk, int32_t& 
     }
 }
 
+// Functions applied by their spec whose plain arguments are all evaluated, the usual kind:
+// those take the short way below while no refinement is pending from a path.
+static bool plain_call_spec(Func* f) {
+    if (f->call_plain) return f->call_plain == 1;
+    bool plain = f->apply_rule == APPLY_SPEC && !f->is_routine && !f->branch_op && f->slots;
+    for (int i = 0; plain && i < f->nargs; i++) plain = f->slots[i].kind == ARG_EVAL;
+    f->call_plain = plain ? 1 : 2;
+    return plain;
+}
+
+static Value apply_plain(Func* f, Series* blk, int32_t& pos) {
+    ArgMark mark;
+    int nslots = f->nslots;
+    int cells = f->is_native && nslots < 8 ? 8 : nslots;
+    Value* args = argstack_alloc(cells);
+    native_cells_clear(args + f->nargs, cells - f->nargs);
+    for (int i = 0; i < f->nargs; i++) ev_next_to(&args[i], blk, pos);
+    if (f->nrefs > 0) refinements_after(f, args, blk, pos);
+    return f->is_native ? call_native(f, args, nslots) : fn_call_user(f, args, nslots);
+}
+
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) { return ev_apply_fn(fnval.fn, blk, pos); }
 
 // if, unless and either with plain arguments: gathered in place, no argument vector. A
@@ -118,6 +139,7 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
     Symbol* refs[kMaxPendingRefs];
     int nrefs = g_npending;
     if (f->branch_op && nrefs == 0 && plain_branch_spec(f)) return apply_branch(f, blk, pos);
+    if (nrefs == 0 && plain_call_spec(f)) return apply_plain(f, blk, pos);
     if (nrefs) {
         memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
         g_npending = 0;

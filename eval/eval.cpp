@@ -134,6 +134,10 @@ static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
     }
 }
 
+static __attribute__((noinline)) Value ev_setpath(Value* cell, Series* blk, int32_t& pos) {
+    return path_set(*cell, blk, pos);  // reads the cell before evaluating
+}
+
 // Evaluate one, for a position before the end of the block.
 static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
     g_trace_blk = blk;
@@ -142,6 +146,7 @@ static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
     if (!is_active_type(cell->type)) return *cell;
     if (cell->type != T_WORD) {
         if (cell->type == T_PATH) return path_eval(*cell, blk, pos);  // reads the cell before evaluating
+        if (cell->type == T_SET_PATH) return ev_setpath(cell, blk, pos);
         return ev_active(cell, blk, pos);
     }
     Value* found = word_resolve_hinted(cell);

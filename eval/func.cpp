@@ -23,6 +23,7 @@ Func* fn_new() {
 void fn_parse_spec(Func* f, const Value& spec) {
     f->spec = spec;
     f->branch_plain = 0;
+    f->call_plain = 0;
     SlotInfo args[256], refs[kMaxSlots], locals[256];
     int nargs = 0, nref_slots = 0, nrefs = 0, nlocals = 0, nrefargs = 0;
     int cur_ref = -1;  // slot of the current refinement in refs[]
@@ -134,6 +135,7 @@ void fn_set_native_row(Func* f, int row) {
     f->fast_op = f->native_fn ? t.fast_op : (uint8_t)FOP_NONE;
     f->branch_op = f->native_fn ? t.branch_op : (uint8_t)BR_NONE;
     f->branch_plain = 0;
+    f->call_plain = 0;
 }
 
 Value fn_make_native_row(int row) {
@@ -202,7 +204,7 @@ struct FrameSave {
     }
 };
 
-static Value call_user(Func* f, Value* args, int count) {
+Value fn_call_user(Func* f, Value* args, int count) {
     Value out;
     if (f->idiom != IDIOM_NONE && idiom_call(f, args, count, &out)) return out;
     Frame* fr = f->locals;
@@ -228,5 +230,5 @@ static Value call_user(Func* f, Value* args, int count) {
 Value fn_call(Func* f, Value* args, int count) {
     if (f->is_routine) raise_error("native-not-implemented", f->name ? f->name->text : "routine");
     if (f->is_native) return call_native(f, args, count);
-    return call_user(f, args, count);
+    return fn_call_user(f, args, count);
 }

@@ -49,6 +49,7 @@ struct Func {
     uint8_t apply_rule;     // ApplyRule
     uint8_t branch_op;      // BranchOp
     uint8_t branch_plain;   // 0 not yet known; 1 its spec takes the plain arguments branch_op reads; 2 not
+    uint8_t call_plain;     // 0 not yet known; 1 applied by the spec with evaluated arguments only; 2 not
     uint8_t idiom;          // Idiom: a user function's body recognized when first called
     void* idiom_data;
 };
@@ -62,6 +63,7 @@ Value fn_make_native_row(int row);                                     // from t
 Value fn_make_native_spec(const Value& spec);                          // native, action, op
 void fn_set_native_row(Func* f, int row);  // native_index and what is cached with it
 Value fn_call(Func* f, Value* args, int count);                        // call with vector
+Value fn_call_user(Func* f, Value* args, int count);                   // a function! record
 // Slot of a refinement by name in the running native's spec, or -1. The name must be a
 // string literal: answers are remembered by its address.
 int fn_ref_slot(const Func* f, const char* refname);
