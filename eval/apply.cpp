@@ -78,7 +78,12 @@ static void fill_ref(const Func* f, int slot, Value* args, Series* blk, int32_t&
 
 // Refinements written after the arguments, each filled once, up to the first that is not the
 // function's own.
-static void refinements_after(const Func* f, Value* args, Series* blk, int32_t& pos) {
+static void refinements_after_slow(const Func* f, Value* args, Series* blk, int32_t& pos);
+static inline void refinements_after(const Func* f, Value* args, Series* blk, int32_t& pos) {
+    if (pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) refinements_after_slow(f, args, blk, pos);
+}
+
+static void refinements_after_slow(const Func* f, Value* args, Series* blk, int32_t& pos) {
     while (pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) {
         int slot = find_ref(f, ser_at(blk, pos)->word.sym);
         if (slot < 0 || args[slot].type != T_NONE) break;
