@@ -155,19 +155,6 @@ static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
     return *found;
 }
 
-// A word that no word follows: its value when that is not a function to apply.
-void ev_next_word(Value* out, Series* blk, int32_t& pos) {
-    Value* cell = ser_at(blk, pos);
-    const Value* v = word_resolve_hinted(cell);
-    if (!v || is_func_type(v->type)) {
-        *out = ev_next(blk, pos);
-        return;
-    }
-    g_trace_blk = blk;
-    g_trace_pos = pos++;
-    *out = *v;
-}
-
 Value ev_one(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
     return ev_cell(blk, pos);
@@ -200,6 +187,21 @@ static Q_HOT Value infix_chain(Value r, Series* blk, int32_t& pos) {
         r = fn_call(op, args, 2);
     }
     return r;
+}
+
+// An expression led by a word (at pos, before the end): as ev_next takes it, its value and
+// any infix operators after it.
+void ev_next_word(Value* out, Series* blk, int32_t& pos) {
+    Value* cell = ser_at(blk, pos);
+    const Value* v = word_resolve_hinted(cell);
+    if (!v || is_func_type(v->type)) {
+        *out = ev_next(blk, pos);
+        return;
+    }
+    g_trace_blk = blk;
+    g_trace_pos = pos++;
+    *out = *v;
+    if (pos < blk->len && ser_at(blk, pos)->type == T_WORD) *out = infix_chain(*out, blk, pos);
 }
 
 // A set-word leading an expression: its value's own infix operators were looked for when

@@ -24,21 +24,19 @@ constexpr uint64_t kActiveTypes =
 inline bool is_active_type(int t) { return (kActiveTypes >> t) & 1; }
 
 // Evaluate next into *out. An inert value that no word follows (so no infix operator can)
-// is taken here without the general walk; ev_next_word tries the same for a word.
+// is taken here without the general walk; ev_next_word takes an expression led by a word.
 void ev_next_word(Value* out, Series* blk, int32_t& pos);
 Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
     int32_t p = pos;
     if (p < blk->len) {
         const Value* c = ser_at(blk, p);
-        if (p + 1 >= blk->len || c[1].type != T_WORD) {
-            if (!is_active_type(c->type)) {
-                g_trace_blk = blk;
-                g_trace_pos = p;
-                *out = *c;
-                pos = p + 1;
-                return;
-            }
-            if (c->type == T_WORD) return ev_next_word(out, blk, pos);
+        if (c->type == T_WORD) return ev_next_word(out, blk, pos);
+        if (!is_active_type(c->type) && (p + 1 >= blk->len || c[1].type != T_WORD)) {
+            g_trace_blk = blk;
+            g_trace_pos = p;
+            *out = *c;
+            pos = p + 1;
+            return;
         }
     }
     *out = ev_next(blk, pos);
