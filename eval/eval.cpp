@@ -145,6 +145,7 @@ static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
     Value* cell = ser_at(blk, pos++);
     if (!is_active_type(cell->type)) return *cell;
     if (cell->type != T_WORD) {
+        if (cell->type == T_PAREN) return ev_block_here(cell->ser);
         if (cell->type == T_PATH) return path_eval(*cell, blk, pos);  // reads the cell before evaluating
         if (cell->type == T_SET_PATH) return ev_setpath(cell, blk, pos);
         return ev_active(cell, blk, pos);
