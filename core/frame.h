@@ -46,6 +46,12 @@ inline int frm_find_pos(const Frame* f, const Symbol* name) {
 Q_HOT bool frm_hint_ok(const Frame* f, uint32_t h, const Symbol* key) {
     return h < (uint32_t)f->count && f->names[h]->canon == key && !f->has_dups;
 }
+// The same for a word's own spelling, which usually is the one the frame holds.
+Q_HOT bool frm_hint_ok_sym(const Frame* f, uint32_t h, const Symbol* sym) {
+    if (h >= (uint32_t)f->count || f->has_dups) return false;
+    const Symbol* there = f->names[h];
+    return there == sym || there->canon == sym->canon;
+}
 Value* frm_find(Frame* f, const Symbol* name);        // frame itself only
 void frm_set(Frame* f, Symbol* name, const Value& v);
 Value* frm_find_chain(Frame* f, const Symbol* name);
@@ -66,11 +72,11 @@ Q_HOT Value* frm_walk_chain_cell(Frame* f, Value* cell) {
     if (frm_hint_ok(f, h, key)) return &f->values[h];
     return frm_find_chain_cell_slow(f, cell);
 }
-// The canon symbol remembers the slot its spelling was last found at and the frame the
+// The symbol remembers the slot its spelling was last found at and the frame the
 // search started from: the search's answer depends only on the frames' entries, so it
 // stands while the frame epoch does.
 Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
-    Symbol* key = cell->word.sym->canon;
+    Symbol* key = cell->word.sym;  // each spelling keeps its own answer: the same as its canon's
     if (key->found_from == f && key->found_epoch == g_frame_epoch) return key->found_slot;
     Value* slot = frm_walk_chain_cell(f, cell);
     if (slot) {
@@ -90,7 +96,7 @@ Value* word_resolve_bound_slow(Value* word);
 Q_HOT Value* word_resolve_hinted(Value* word) {
     Frame* b = word->word.bind;
     if (!b) return frm_find_chain_cell(g_current, word);
-    if (frm_hint_ok(b, (uint32_t)word->word.hint, word->word.sym->canon)) return &b->values[word->word.hint];
+    if (frm_hint_ok_sym(b, (uint32_t)word->word.hint, word->word.sym)) return &b->values[word->word.hint];
     return word_resolve_bound_slow(word);
 }
 // Set-word assignment for a word cell, with the same hints.
@@ -99,7 +105,7 @@ Q_HOT void word_assign_setword_cell(Value* word, const Value& v) {
     Frame* b = word->word.bind;
     Value* slot = nullptr;
     if (!b) slot = frm_find_chain_cell(g_current, word);
-    else if (frm_hint_ok(b, (uint32_t)word->word.hint, word->word.sym->canon)) slot = &b->values[word->word.hint];
+    else if (frm_hint_ok_sym(b, (uint32_t)word->word.hint, word->word.sym)) slot = &b->values[word->word.hint];
     if (slot) *slot = v;
     else word_assign_setword_slow(word, v);
 }

@@ -11,7 +11,7 @@ struct Symbol {
     uint32_t len;
     uint32_t id;       // dense number, in order of interning
     Symbol* canon;     // the ASCII-lower-cased spelling: equal canon means same word
-    // On the canon: the slot a word of this spelling was last found at, searching from
+    // The slot a word of this spelling was last found at, searching from
     // `found_from`, while the frame epoch was `found_epoch` (see frm_find_chain_cell).
     const Frame* found_from;
     Value* found_slot;

@@ -33,7 +33,7 @@ Q_HOT bool path_walk_fields(Series* p, Value** slot, PathStop* stop) {
         if (v->type != T_OBJECT || cell->type != T_WORD) break;
         Frame* f = v->obj;
         uint32_t h = (uint32_t)cell->index;
-        if (!frm_hint_ok(f, h, cell->word.sym->canon)) break;
+        if (!frm_hint_ok_sym(f, h, cell->word.sym)) break;
         v = &f->values[h];
     } while (--steps);
     if (steps == 0) {
