@@ -386,6 +386,7 @@ void path_set_from(Series* p, PathStop from, const Value& n) {
             v = *place;
         } else {
             v = eval_head(head);
+            if (p->len < 2) return;  // a paren head emptied its own path
         }
     } else {
         v = *place;
