@@ -254,6 +254,8 @@ Value ev_block_here(Series* blk) {
     return run_block(blk);
 }
 
+Value ev_block_entered(Series* blk) { return run_block(blk); }
+
 Value ev_reduce(const Value& bv) {
     DepthGuard depth;
     Series* blk = bv.ser;

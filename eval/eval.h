@@ -43,6 +43,8 @@ Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
 }
 Value ev_block(Series* blk, Frame* ctx);                 // from the head
 Value ev_block_here(Series* blk);                        // from the head, in the current context
+// As ev_block_here, for a caller that holds one DepthGuard around all its runs of the block.
+Value ev_block_entered(Series* blk);
 inline Value ev_do(const Value& blockval) { return ev_block_here(blockval.ser); }
 // Evaluate every expression from the value's index into a new block.
 Value ev_reduce(const Value& blockval);

@@ -1,5 +1,6 @@
 // Control flow: conditionals and loops over blocks handed to the evaluator.
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <strings.h>
 #include "compare.h"
@@ -72,10 +73,22 @@ static Value* var_slot(const Value& word) {
 
 // The loops keep their words in cells of their own, so the position a word was found at is
 // remembered in that cell from one round to the next (word_resolve_hinted checks it).
-static void set_loop_var(Value& word, const Value& v) {
+static Q_HOT void set_loop_var(Value& word, const Value& v) {
     Value* slot = word_resolve_hinted(&word);
     *(slot ? slot : loop_var(word)) = v;
 }
+
+// A loop's body. Its first run enters one nesting level that the later runs share: each run
+// would enter and leave that same level.
+struct LoopBody {
+    Series* blk;
+    std::optional<DepthGuard> depth;
+    explicit LoopBody(const Value& body) : blk(body.ser) {}
+    Value run() {
+        if (!depth) depth.emplace();
+        return ev_block_entered(blk);
+    }
+};
 
 // The loop count of loop and repeat: an integer, or a decimal taken toward zero.
 static int64_t count_of(const Value& v) {
@@ -175,8 +188,9 @@ NATIVE(n_while) {
 NATIVE(n_until) {
     const Value& body = need_block(a[0], "block");
     LoopGate gate;
+    LoopBody run_body(body);
     while (gate.open()) {
-        *out = run(body);
+        *out = run_body.run();
         if (loop_ends() || truthy(*out)) return;
     }
 }
@@ -185,8 +199,9 @@ NATIVE(n_loop) {
     int64_t n = count_of(a[0]);
     const Value& body = need_block(a[1], "block");
     LoopGate gate;
+    LoopBody run_body(body);
     for (int64_t i = 0; i < n && gate.open(); i++) {
-        *out = run(body);
+        *out = run_body.run();
         if (loop_ends()) return;
     }
 }
@@ -194,8 +209,9 @@ NATIVE(n_loop) {
 NATIVE(n_forever) {
     const Value& body = need_block(a[0], "block");
     LoopGate gate;
+    LoopBody run_body(body);
     while (gate.open()) {
-        *out = run(body);
+        *out = run_body.run();
         if (loop_ends()) return;
     }
 }
@@ -205,9 +221,10 @@ NATIVE(n_repeat) {
     int64_t n = count_of(a[1]);
     const Value& body = need_block(a[2], "body");
     LoopGate gate;
+    LoopBody run_body(body);
     for (int64_t i = 1; i <= n && gate.open(); i++) {
         set_loop_var(word, val_int(i));
-        *out = run(body);
+        *out = run_body.run();
         if (loop_ends()) return;
     }
 }
@@ -240,6 +257,7 @@ NATIVE(n_foreach) {
     bool text = data.type == T_STRING;
     int step = text ? 1 : nwords;
     LoopGate gate;
+    LoopBody run_body(body);
     for (int64_t pos = val_pos(data); pos < s->len && gate.open(); pos += step) {
         if (text) {
             set_loop_var(words[0], val_char(ser_bytes(s)[pos]));
@@ -247,7 +265,7 @@ NATIVE(n_foreach) {
             for (int k = 0; k < nwords; k++)
                 set_loop_var(words[k], pos + k < s->len ? *ser_at(s, pos + k) : val_none());
         }
-        *out = run(body);
+        *out = run_body.run();
         if (loop_ends()) return;
     }
 }
