@@ -186,6 +186,10 @@ static bool plain_call(const Value* a, int count) {
 // ports among them (sound playback through them is not wired up yet), are left alone.
 static Q_HOT Value insert_into(const Value& t, const Value& v, bool spread, int64_t dup) {
     if (t.type == T_BLOCK || t.type == T_PAREN) {
+        if (dup == 1 && t.index >= t.ser->len && (!spread || v.type != T_BLOCK)) {  // one value at the tail
+            ser_append_value(t.ser, v);
+            return at_index(t, t.ser->len);
+        }
         ValueRun run;
         value_run(run, v, t.ser, spread);
         return at_index(t, splice_in(t.ser, t.index, run.p, run.n, dup));
