@@ -161,6 +161,15 @@ Value ev_one(Series* blk, int32_t& pos) {
     return ev_cell(blk, pos);
 }
 
+// An infix operator that is not one of the fast two-operand natives, applied to *r and right.
+static void apply_infix_call(Func* op, Value* r, const Value& right) {
+    ArgMark mark;
+    Value* args = argstack_push(op->nslots > 2 ? op->nslots : 2);
+    args[0] = *r;
+    args[1] = right;
+    *r = fn_call(op, args, 2);
+}
+
 // The infix native named by the word at the cell in the current context chain (the
 // word's own binding is not consulted), or null.
 static Q_HOT Func* infix_at(Value* cell) {
@@ -170,22 +179,30 @@ static Q_HOT Func* infix_at(Value* cell) {
     return f->fn;
 }
 
-// The infix operators following a complete value r.
+// The infix operators following a complete value r, the first being op (at pos).
+static Q_HOT Value infix_steps(Value r, Func* op, Series* blk, int32_t& pos) {
+    for (;; op = infix_at(ser_at(blk, pos))) {
+        if (!op) break;
+        pos++;
+        Value right = pos < blk->len ? ev_cell(blk, pos) : val_unset();
+        if (op->fast_op) r = fast_op(op->fast_op, r, right);
+        else apply_infix_call(op, &r, right);
+        if (pos >= blk->len) break;
+    }
+    return r;
+}
+
+// The infix operators following a complete value r. (The same steps as infix_steps, which
+// serves where the first operator is already known; this shape suits the evaluator's own
+// inlined uses.)
 static Q_HOT Value infix_chain(Value r, Series* blk, int32_t& pos) {
     while (pos < blk->len) {
         Func* op = infix_at(ser_at(blk, pos));
         if (!op) break;
         pos++;
         Value right = pos < blk->len ? ev_cell(blk, pos) : val_unset();
-        if (op->fast_op) {
-            r = fast_op(op->fast_op, r, right);
-            continue;
-        }
-        ArgMark mark;
-        Value* args = argstack_push(op->nslots > 2 ? op->nslots : 2);
-        args[0] = r;
-        args[1] = right;
-        r = fn_call(op, args, 2);
+        if (op->fast_op) r = fast_op(op->fast_op, r, right);
+        else apply_infix_call(op, &r, right);
     }
     return r;
 }
@@ -201,8 +218,8 @@ void ev_next_word(Value* out, Series* blk, int32_t& pos) {
     }
     g_trace_blk = blk;
     g_trace_pos = pos++;
-    *out = *v;
-    if (pos < blk->len && ser_at(blk, pos)->type == T_WORD) *out = infix_chain(*out, blk, pos);
+    Func* op = pos < blk->len ? infix_at(ser_at(blk, pos)) : nullptr;
+    *out = op ? infix_steps(*v, op, blk, pos) : *v;
 }
 
 // A set-word leading an expression: its value's own infix operators were looked for when
