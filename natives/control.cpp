@@ -1,7 +1,7 @@
 // Control flow: conditionals and loops over blocks handed to the evaluator.
 #include <cstdlib>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 #include "compare.h"
 #include "core/frame.h"
