@@ -100,7 +100,8 @@ static Q_HOT void store_setword_at(const Value& w, Series* blk, int32_t at, cons
 
 // ---- the loop ---------------------------------------------------------------
 
-// Every active datatype but word!.
+// The active datatypes ev_cell does not take itself: set-words, get-words, lit-words and
+// get-paths.
 static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
     switch (cell->type) {
     case T_SET_WORD: {
@@ -117,16 +118,6 @@ static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
     }
     case T_LIT_WORD:
         return val_with_type(*cell, T_WORD);
-    case T_PAREN:
-        return ev_block_here(cell->ser);
-    case T_PATH: {
-        Value v = *cell;
-        return path_eval(v, blk, pos);
-    }
-    case T_SET_PATH: {
-        Value v = *cell;
-        return path_set(v, blk, pos);
-    }
     default: {  // T_GET_PATH
         Value v = *cell;
         return path_get(v);

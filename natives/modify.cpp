@@ -94,8 +94,11 @@ struct ValueRun {
     }
 };
 
+// Whether v goes in as one value rather than as its elements.
+static bool one_value(const Value& v, bool spread) { return !spread || v.type != T_BLOCK; }
+
 static Q_HOT void value_run(ValueRun& r, const Value& v, const Series* target, bool spread) {
-    if (!spread || v.type != T_BLOCK) {
+    if (one_value(v, spread)) {
         r.one = v;
         r.p = &r.one;
         r.n = 1;
@@ -186,7 +189,7 @@ static bool plain_call(const Value* a, int count) {
 // ports among them (sound playback through them is not wired up yet), are left alone.
 static Q_HOT Value insert_into(const Value& t, const Value& v, bool spread, int64_t dup) {
     if (t.type == T_BLOCK || t.type == T_PAREN) {
-        if (dup == 1 && t.index >= t.ser->len && (!spread || v.type != T_BLOCK)) {  // one value at the tail
+        if (dup == 1 && t.index >= t.ser->len && one_value(v, spread)) {  // one value at the tail
             ser_append_value(t.ser, v);
             return at_index(t, t.ser->len);
         }
