@@ -113,6 +113,33 @@ Value* frm_find_chain_cell_slow(Frame* f, Value* cell) {
     return frm_find_chain(f->parent, cell->word.sym);
 }
 
+static Value* walk_chain_cell(Frame* f, Value* cell) {
+    const Symbol* key = cell->word.sym->canon;
+    for (; f != g_root; f = f->parent) {
+        if (!f) return nullptr;
+        if (f->mask & (uint64_t(1) << (key->id & 63))) {
+            int p = frm_pos_canon(f, key);
+            if (p >= 0) return &f->values[p];
+        }
+    }
+    if (!f) return nullptr;
+    uint32_t h = (uint32_t)cell->index;
+    if (frm_hint_ok(f, h, key)) return &f->values[h];
+    return frm_find_chain_cell_slow(f, cell);
+}
+
+Value* frm_find_chain_cell_walk(Frame* f, Value* cell) {
+    Value* slot = walk_chain_cell(f, cell);
+    if (slot) {
+        Symbol* key = cell->word.sym;
+        key->found_from = f;
+        key->found_slot = slot;
+        key->found_epoch = g_frame_epoch;
+    }
+    return slot;
+}
+
+
 void frm_truncate(Frame* f, int count) {
     if (count >= f->count) return;
     g_frame_epoch++;

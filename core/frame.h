@@ -58,33 +58,16 @@ Value* frm_find_chain(Frame* f, const Symbol* name);
 // As frm_find_chain for the word in *cell; the position found in the root context is
 // cached in the cell's index field (unused by words) and tried first next time.
 Value* frm_find_chain_cell_slow(Frame* f, Value* cell);
-Q_HOT Value* frm_walk_chain_cell(Frame* f, Value* cell) {
-    const Symbol* key = cell->word.sym->canon;
-    for (; f != g_root; f = f->parent) {
-        if (!f) return nullptr;
-        if (f->mask & (uint64_t(1) << (key->id & 63))) {
-            int p = frm_pos_canon(f, key);
-            if (p >= 0) return &f->values[p];
-        }
-    }
-    if (!f) return nullptr;
-    uint32_t h = (uint32_t)cell->index;
-    if (frm_hint_ok(f, h, key)) return &f->values[h];
-    return frm_find_chain_cell_slow(f, cell);
-}
+// The chain walk behind frm_find_chain_cell, out of line so the cached answer stays small
+// where it is inlined; it refreshes the cache.
+Value* frm_find_chain_cell_walk(Frame* f, Value* cell);
 // The symbol remembers the slot its spelling was last found at and the frame the
 // search started from: the search's answer depends only on the frames' entries, so it
 // stands while the frame epoch does.
 Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
     Symbol* key = cell->word.sym;  // each spelling keeps its own answer: the same as its canon's
     if (key->found_from == f && key->found_epoch == g_frame_epoch) return key->found_slot;
-    Value* slot = frm_walk_chain_cell(f, cell);
-    if (slot) {
-        key->found_from = f;
-        key->found_slot = slot;
-        key->found_epoch = g_frame_epoch;
-    }
-    return slot;
+    return frm_find_chain_cell_walk(f, cell);
 }
 void frm_truncate(Frame* f, int count);               // drop entries added after count
 inline Value* frm_find(Frame* f, const char* name) { return frm_find(f, sym_intern(name)); }

@@ -126,11 +126,9 @@ static bool plain_branch_spec(Func* f) {
     return plain;
 }
 
-static Value apply_branch(Func* f, Series* blk, int32_t& pos) {
-    Value a[3];
-    int n = f->nargs;
-    for (int i = 0; i < n; i++) ev_next_to(&a[i], blk, pos);
-    if (f->nrefs == 0 || pos >= blk->len || ser_at(blk, pos)->type != T_REFINEMENT) return branch_op(f->branch_op, a);
+// A native's plain arguments, already gathered, with the refinements that follow them: the
+// full call.
+static Value call_gathered(Func* f, const Value* a, int n, Series* blk, int32_t& pos) {
     ArgMark mark;
     int cells = f->nslots < 8 ? 8 : f->nslots;
     Value* args = argstack_alloc(cells);
@@ -140,11 +138,35 @@ static Value apply_branch(Func* f, Series* blk, int32_t& pos) {
     return call_native(f, args, f->nslots);
 }
 
+static inline bool refinement_follows(const Func* f, Series* blk, int32_t pos) {
+    return f->nrefs > 0 && pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT;
+}
+
+static Value apply_branch(Func* f, Series* blk, int32_t& pos) {
+    Value a[3];
+    int n = f->nargs;
+    for (int i = 0; i < n; i++) ev_next_to(&a[i], blk, pos);
+    if (!refinement_follows(f, blk, pos)) return branch_op(f->branch_op, a);
+    return call_gathered(f, a, n, blk, pos);
+}
+
+// A native with a quick answer: its arguments are gathered in place, and the full call is
+// made only when the quick answer declines.
+static Value apply_quick(Func* f, Series* blk, int32_t& pos) {
+    Value a[kMaxQuickArgs];
+    int n = f->nargs;
+    for (int i = 0; i < n; i++) ev_next_to(&a[i], blk, pos);
+    Value out;
+    if (!refinement_follows(f, blk, pos) && f->quick(&out, a, n)) return out;
+    return call_gathered(f, a, n, blk, pos);
+}
+
 Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
     Symbol* refs[kMaxPendingRefs];
     int nrefs = g_npending;
     if (f->branch_op && nrefs == 0 && plain_branch_spec(f)) return apply_branch(f, blk, pos);
-    if (nrefs == 0 && plain_call_spec(f)) return apply_plain(f, blk, pos);
+    if (nrefs == 0 && plain_call_spec(f))
+        return f->quick && f->nargs <= kMaxQuickArgs ? apply_quick(f, blk, pos) : apply_plain(f, blk, pos);
     if (nrefs) {
         memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
         g_npending = 0;

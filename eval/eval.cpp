@@ -198,19 +198,28 @@ static Q_HOT Value infix_chain(Value r, Series* blk, int32_t& pos) {
     return r;
 }
 
+// A function or an unresolved word leading ev_next_word's expression, out of line: the
+// general step's frame is large.
+static __attribute__((noinline)) void word_through_next(Value* out, Series* blk, int32_t& pos) {
+    *out = ev_next(blk, pos);
+}
+
 // An expression led by a word (at pos, before the end): as ev_next takes it, its value and
 // any infix operators after it.
 void ev_next_word(Value* out, Series* blk, int32_t& pos) {
     Value* cell = ser_at(blk, pos);
     const Value* v = word_resolve_hinted(cell);
-    if (!v || is_func_type(v->type)) {
-        *out = ev_next(blk, pos);
-        return;
-    }
+    if (!v || is_func_type(v->type)) return word_through_next(out, blk, pos);
+    int32_t p = pos;
     g_trace_blk = blk;
-    g_trace_pos = pos++;
-    Func* op = pos < blk->len ? infix_at(ser_at(blk, pos)) : nullptr;
-    *out = op ? infix_steps(*v, op, blk, pos) : *v;
+    g_trace_pos = p++;
+    pos = p;
+    if (p < blk->len)
+        if (Func* op = infix_at(ser_at(blk, p))) {
+            *out = infix_steps(*v, op, blk, pos);
+            return;
+        }
+    *out = *v;
 }
 
 // A set-word leading an expression: its value's own infix operators were looked for when

@@ -129,6 +129,7 @@ static const RowTraits& row_traits(int row) {
 void fn_set_native_row(Func* f, int row) {
     f->native_index = row;
     f->native_fn = row >= 0 ? g_native_fns[row] : nullptr;  // null: not implemented
+    f->quick = f->native_fn ? g_native_quick[row] : nullptr;
     const RowTraits& t = row_traits(row);
     f->apply_rule = t.apply_rule;
     // The shortcuts stand for the routines; without one the call raises as usual.

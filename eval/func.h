@@ -4,6 +4,9 @@
 #include "core/value.h"
 
 typedef void (*NativeFn)(Value* out, Value* args, int count);
+// A native's answer for its commonest arguments, taken before any argument vector is made:
+// true with *out set, or false (nothing raised, nothing changed) for the full routine to run.
+typedef bool (*QuickFn)(Value* out, const Value* args, int count);
 
 enum ArgKind : uint8_t { ARG_EVAL = 0, ARG_QUOTED = 1, ARG_LITERAL = 2 };
 
@@ -45,6 +48,7 @@ struct Func {
     int32_t nlocals;
     SlotInfo* slots;        // nslots + nlocals entries
     NativeFn native_fn;     // the row's routine, cached with native_index
+    QuickFn quick;          // the row's quick answer, if it has one
     uint8_t fast_op;        // FastOp
     uint8_t apply_rule;     // ApplyRule
     uint8_t branch_op;      // BranchOp

@@ -111,6 +111,12 @@ NATIVE(n_empty_q) {
     else *out = val_logic(v.type == T_NONE);
 }
 
+static bool quick_length(Value* out, const Value* a, int n) {
+    if (n != 1 || !(a[0].type == T_BLOCK || a[0].type == T_STRING)) return false;
+    *out = val_int((int64_t)a[0].ser->len - a[0].index);
+    return true;
+}
+
 NATIVE(n_length_q) {
     const Value& v = a[0];
     int64_t n = 1;
@@ -225,14 +231,15 @@ static Value pick(const Value& v, const Value& index) {
     }
 }
 
+static bool quick_pick(Value* out, const Value* a, int n) {
+    if (n != 2 || a[0].type != T_BLOCK || a[1].type != T_INTEGER) return false;
+    int64_t k = a[1].i;
+    *out = k >= 1 && k <= (int64_t)a[0].ser->len - a[0].index ? *ser_at(a[0].ser, a[0].index + k - 1) : val_none();
+    return true;
+}
+
 NATIVE(n_pick) {
-    const Value& v = a[0];
-    const Value& k = a[1];
-    if (v.type == T_BLOCK && k.type == T_INTEGER) {  // the commonest case, answered as pick does
-        *out = k.i >= 1 && k.i <= (int64_t)v.ser->len - v.index ? *ser_at(v.ser, v.index + k.i - 1) : val_none();
-        return;
-    }
-    *out = pick(v, k);
+    if (!quick_pick(out, a, argc)) *out = pick(a[0], a[1]);
 }
 
 static bool poke_pixel(const Value& img, int64_t k, const Value& data) {
@@ -283,9 +290,9 @@ NATIVE(n_poke) {
 extern const NativeImpl lib_series[] = {
     {"head", n_head}, {"tail", n_tail}, {"next", n_next}, {"back", n_back}, {"skip", n_skip},
     {"at", n_at}, {"index?", n_index_q}, {"head?", n_head_q}, {"tail?", n_tail_q},
-    {"empty?", n_empty_q}, {"length?", n_length_q},
+    {"empty?", n_empty_q}, {"length?", n_length_q, quick_length},
     {"first", n_ordinal<0>}, {"second", n_ordinal<1>}, {"third", n_ordinal<2>},
     {"fourth", n_ordinal<3>}, {"fifth", n_ordinal<4>}, {"sixth", n_ordinal<5>},
     {"seventh", n_ordinal<6>}, {"eighth", n_ordinal<7>}, {"ninth", n_ordinal<8>},
-    {"tenth", n_ordinal<9>}, {"last", n_last}, {"pick", n_pick}, {"poke", n_poke},
+    {"tenth", n_ordinal<9>}, {"last", n_last}, {"pick", n_pick, quick_pick}, {"poke", n_poke},
     {nullptr, nullptr}};

@@ -244,6 +244,11 @@ NATIVE(n_and) { *out = val_logic(truthy(a[0]) && truthy(a[1])); }
 NATIVE(n_or) { *out = val_logic(truthy(a[0]) || truthy(a[1])); }
 NATIVE(n_xor) { *out = val_logic(truthy(a[0]) != truthy(a[1])); }
 NATIVE(n_not) { *out = val_logic(!truthy(a[0])); }
+static bool quick_not(Value* out, const Value* a, int n) {
+    if (n != 1) return false;
+    *out = val_logic(!truthy(a[0]));
+    return true;
+}
 
 // ---- comparison ---------------------------------------------------------------------
 
@@ -284,6 +289,6 @@ extern const NativeImpl lib_math[] = {
     {"greater?", n_greater_q}, {"lesser-or-equal?", n_lesser_or_equal_q},
     {"greater-or-equal?", n_greater_or_equal_q}, {"same?", n_same_q},
     {"strict-equal?", n_strict_equal_q}, {"strict-not-equal?", n_strict_not_equal_q},
-    {"and~", n_and}, {"or~", n_or}, {"xor~", n_xor}, {"not", n_not},
+    {"and~", n_and}, {"or~", n_or}, {"xor~", n_xor}, {"not", n_not, quick_not},
     {"complement", n_complement}, {"shift", n_shift},
     {nullptr, nullptr}};

@@ -4,6 +4,7 @@
 #include "core/symbol.h"
 
 NativeFn g_native_fns[512];
+QuickFn g_native_quick[512];
 
 // Every family's implementation table; a row without an implementation raises
 // native-not-implemented when called.
@@ -61,5 +62,8 @@ void reg_install_impls() {
     const RowIndex& ix = row_index();
     for (const NativeImpl* fam : kFamilies)
         for (const NativeImpl* e = fam; e->name; e++)
-            for (int r = first_row_of(ix, sym_find(e->name)); r >= 0; r = ix.next_same[r]) g_native_fns[r] = e->fn;
+            for (int r = first_row_of(ix, sym_find(e->name)); r >= 0; r = ix.next_same[r]) {
+                g_native_fns[r] = e->fn;
+                g_native_quick[r] = e->quick;
+            }
 }
