@@ -110,7 +110,7 @@ static Value apply_plain(Func* f, Series* blk, int32_t& pos) {
     native_cells_clear(args + f->nargs, cells - f->nargs);
     for (int i = 0; i < f->nargs; i++) ev_next_to(&args[i], blk, pos);
     if (f->nrefs > 0) refinements_after(f, args, blk, pos);
-    return f->is_native ? call_native(f, args, nslots) : fn_call_user(f, args, nslots);
+    return f->is_native ? call_native(f, args, nslots) : call_user(f, args, nslots);
 }
 
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos) { return ev_apply_fn(fnval.fn, blk, pos); }

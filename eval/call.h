@@ -39,6 +39,52 @@ inline Value branch_op(uint8_t op, const Value* a) {
     return *pick;
 }
 
+// Saves a function frame's values on the argument stack and puts them back on every exit,
+// errors included, so a trapped error inside a recursive call leaves the caller's locals intact.
+struct FrameSave {
+    Frame* frame;
+    int count;
+    Value* saved;
+    explicit FrameSave(Frame* f) : frame(f), count(f->count), saved(argstack_alloc(f->count)) {
+        cells_copy(saved, f->values, count);
+    }
+    ~FrameSave() {
+        if (frame->count != count) frm_truncate(frame, count);
+        cells_copy(frame->values, saved, count);
+    }
+};
+
+bool idiom_call(Func* f, Value* args, int count, Value* out);
+
+// A function! record called with its argument vector (fn_call_user), inline for apply.
+Q_HOT Value call_user(Func* f, Value* args, int count) {
+    Value out;
+    if (f->idiom != IDIOM_NONE && idiom_call(f, args, count, &out)) return out;
+    Frame* fr = f->locals;
+    ArgMark mark;
+    {
+        FrameSave save(fr);
+        int n = f->nslots < fr->count ? f->nslots : fr->count;
+        Value* vals = fr->values;
+        for (int i = 0; i < n; i++) {
+            if (i < count) vals[i] = args[i];
+            else if (i >= f->nargs) val_clear(&vals[i]);
+        }
+        if (is_block_type(f->body.type)) {
+            DepthGuard depth;
+            ContextGuard cg(fr);
+            out = ev_run_block(f->body.ser);
+        } else {
+            out = val_unset();
+        }
+    }
+    if (g_unwind == 2) {
+        g_unwind = 0;
+        return g_return_slot;
+    }
+    return out;
+}
+
 struct RunningNative {
     Func* saved;
     explicit RunningNative(Func* f) : saved(g_running_native) { g_running_native = f; }

@@ -18,12 +18,9 @@ int g_npending = 0;
 int g_depth = 0;
 int g_depth_limit = 20000;
 
-DepthGuard::DepthGuard() {
-    if (++g_depth > g_depth_limit) {
-        g_depth--;
-        raise_error("stack-overflow");
-    }
-    stack_check();
+void depth_overflow() {
+    g_depth--;
+    raise_error("stack-overflow");
 }
 
 // ---- argument stack ---------------------------------------------------------
@@ -86,16 +83,21 @@ void ev_store_setword(const Value& w, const Value& v) {
     word_assign_setword(w, v);
 }
 
-// The set-word at blk[at] was evaluated from a copy: store through the cell when it is
-// still there, so its position hints serve the next store.
-static Q_HOT void store_setword_at(const Value& w, Series* blk, int32_t at, const Value& v) {
-    if (g_settrace_on) settrace(w);
-    if (v.type == T_NATIVE || v.type == T_FUNCTION) name_function(w, v);
+// A set-word's spelling and binding, read before its value is computed (the block may
+// change meanwhile).
+struct SetWordRef {
+    Symbol* sym;
+    Frame* bind;
+};
+
+// Stores through the set-word cell at blk[at] when it is still the same set-word, so its
+// position hints serve the next store.
+static Q_HOT void store_setword_at(SetWordRef w, Series* blk, int32_t at, const Value& v) {
     Value* cell = at < blk->len ? ser_at(blk, at) : nullptr;
-    if (cell && cell->type == T_SET_WORD && cell->word.sym == w.word.sym && cell->word.bind == w.word.bind)
-        word_assign_setword_cell(cell, v);
-    else
-        word_assign_setword(w, v);
+    if (!g_settrace_on && v.type != T_NATIVE && v.type != T_FUNCTION && cell && cell->type == T_SET_WORD &&
+        cell->word.sym == w.sym && cell->word.bind == w.bind)
+        return word_assign_setword_cell(cell, v);
+    ev_store_setword(val_word_sym(T_SET_WORD, w.sym, w.bind), v);
 }
 
 // ---- the loop ---------------------------------------------------------------
@@ -105,7 +107,7 @@ static Q_HOT void store_setword_at(const Value& w, Series* blk, int32_t at, cons
 static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
     switch (cell->type) {
     case T_SET_WORD: {
-        Value w = *cell;  // the block may change while the value is computed
+        SetWordRef w{cell->word.sym, cell->word.bind};
         int32_t at = pos - 1;
         Value r = ev_next(blk, pos);
         store_setword_at(w, blk, at, r);
@@ -228,7 +230,8 @@ void ev_next_word(Value* out, Series* blk, int32_t& pos) {
 static Value ev_setword_next(Series* blk, int32_t& pos) {
     g_trace_blk = blk;
     g_trace_pos = pos;
-    Value w = *ser_at(blk, pos);  // the block may change while the value is computed
+    const Value* cell = ser_at(blk, pos);
+    SetWordRef w{cell->word.sym, cell->word.bind};
     int32_t at = pos++;
     // The value's expression, walked here rather than through ev_next unless it is another set-word.
     Value r = pos < blk->len && ser_at(blk, pos)->type != T_SET_WORD ? infix_chain(ev_cell(blk, pos), blk, pos)
@@ -236,7 +239,7 @@ static Value ev_setword_next(Series* blk, int32_t& pos) {
     store_setword_at(w, blk, at, r);
     if (pos < blk->len) {
         const Value* nx = ser_at(blk, pos);
-        if (nx->type == T_WORD && nx->word.sym->canon == w.word.sym->canon) return infix_chain(r, blk, pos);
+        if (nx->type == T_WORD && nx->word.sym->canon == w.sym->canon) return infix_chain(r, blk, pos);
     }
     return r;
 }
@@ -247,31 +250,37 @@ Value ev_next(Series* blk, int32_t& pos) {
     return infix_chain(ev_cell(blk, pos), blk, pos);
 }
 
-static Q_HOT Value run_block(Series* blk) {
-    Value r = val_unset();
-    int32_t pos = 0;
-    while (pos < blk->len && g_unwind == 0) {
-        if (g_interrupt_pending) {
-            g_interrupt_pending = 0;
-            throw Interrupted{};
-        }
-        r = ev_next(blk, pos);
-    }
-    return r;
-}
-
 Value ev_block(Series* blk, Frame* ctx) {
     DepthGuard depth;
     ContextGuard cg(ctx);
-    return run_block(blk);
+    return ev_run_block(blk);
+}
+
+// A block of one cell that is a plain value or a word holding one (a branch such as [n]):
+// its value without entering the block. Null for any other block, and while an unwind or
+// an interrupt is pending (a loop such as `while [true] []` sees Ctrl-C only here).
+static Q_HOT const Value* single_value_cell(Series* blk) {
+    if (blk->len != 1 || g_unwind != 0 || g_interrupt_pending) return nullptr;
+    Value* c = ser_at(blk, 0);
+    const Value* v = c;
+    if (c->type == T_WORD) {
+        v = word_resolve_hinted(c);
+        if (!v || is_func_type(v->type)) return nullptr;
+    } else if (is_active_type(c->type)) {
+        return nullptr;
+    }
+    g_trace_blk = blk;
+    g_trace_pos = 0;
+    return v;
 }
 
 Value ev_block_here(Series* blk) {
+    if (const Value* v = single_value_cell(blk)) return *v;
     DepthGuard depth;
-    return run_block(blk);
+    return ev_run_block(blk);
 }
 
-Value ev_block_entered(Series* blk) { return run_block(blk); }
+Value ev_block_entered(Series* blk) { return ev_run_block(blk); }
 
 Value ev_reduce(const Value& bv) {
     DepthGuard depth;

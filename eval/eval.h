@@ -1,6 +1,7 @@
 // The evaluation loop.
 #pragma once
 #include "core/frame.h"
+#include "core/raise.h"
 #include "core/series.h"
 #include "core/value.h"
 
@@ -41,6 +42,19 @@ Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
     }
     *out = ev_next(blk, pos);
 }
+// Every expression of a block from its head, in the current context, until an unwind.
+Q_HOT Value ev_run_block(Series* blk) {
+    Value r = val_unset();
+    int32_t pos = 0;
+    while (pos < blk->len && g_unwind == 0) {
+        if (g_interrupt_pending) {
+            g_interrupt_pending = 0;
+            throw Interrupted{};
+        }
+        r = ev_next(blk, pos);
+    }
+    return r;
+}
 Value ev_block(Series* blk, Frame* ctx);                 // from the head
 Value ev_block_here(Series* blk);                        // from the head, in the current context
 // As ev_block_here, for a caller that holds one DepthGuard around all its runs of the block.
@@ -56,8 +70,12 @@ void ev_store_setword(const Value& setword, const Value& v);
 // Nesting limit for evaluation (blocks, parens, calls).
 extern int g_depth;
 extern int g_depth_limit;
+[[noreturn]] void depth_overflow();  // undoes the count and raises stack-overflow
 struct DepthGuard {
-    DepthGuard();
+    DepthGuard() {
+        if (++g_depth > g_depth_limit) depth_overflow();
+        stack_check();
+    }
     ~DepthGuard() { g_depth--; }
 };
 

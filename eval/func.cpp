@@ -190,43 +190,7 @@ NativeFn fn_resolve_native(Func* f) {
     raise_error("native-not-implemented", f->name ? f->name->text : "?");
 }
 
-// Saves a function frame's values on the argument stack and puts them back on every exit,
-// errors included, so a trapped error inside a recursive call leaves the caller's locals intact.
-struct FrameSave {
-    Frame* frame;
-    int count;
-    Value* saved;
-    explicit FrameSave(Frame* f) : frame(f), count(f->count), saved(argstack_alloc(f->count)) {
-        cells_copy(saved, f->values, count);
-    }
-    ~FrameSave() {
-        if (frame->count != count) frm_truncate(frame, count);
-        cells_copy(frame->values, saved, count);
-    }
-};
-
-Value fn_call_user(Func* f, Value* args, int count) {
-    Value out;
-    if (f->idiom != IDIOM_NONE && idiom_call(f, args, count, &out)) return out;
-    Frame* fr = f->locals;
-    ArgMark mark;
-    Value result;
-    {
-        FrameSave save(fr);
-        int n = f->nslots < fr->count ? f->nslots : fr->count;
-        Value* vals = fr->values;
-        for (int i = 0; i < n; i++) {
-            if (i < count) vals[i] = args[i];
-            else if (i >= f->nargs) val_clear(&vals[i]);
-        }
-        result = is_block_type(f->body.type) ? ev_block(f->body.ser, fr) : val_unset();
-    }
-    if (g_unwind == 2) {
-        g_unwind = 0;
-        return g_return_slot;
-    }
-    return result;
-}
+Value fn_call_user(Func* f, Value* args, int count) { return call_user(f, args, count); }
 
 Value fn_call(Func* f, Value* args, int count) {
     if (f->is_routine) raise_error("native-not-implemented", f->name ? f->name->text : "routine");
