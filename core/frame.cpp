@@ -139,7 +139,6 @@ Value* frm_find_chain_cell_walk(Frame* f, Value* cell) {
     return slot;
 }
 
-
 void frm_truncate(Frame* f, int count) {
     if (count >= f->count) return;
     g_frame_epoch++;
