@@ -172,8 +172,9 @@ static Q_HOT Func* infix_at(Value* cell) {
     return f->fn;
 }
 
-// The infix operators following a complete value r, the first being op (at pos).
-static Q_HOT Value infix_steps(Value r, Func* op, Series* blk, int32_t& pos) {
+// The infix operators following a complete value r, the first being op (at pos); r is
+// updated in place (the caller's own cell, so no copies pass between the steps).
+static Q_HOT void infix_steps(Value& r, Func* op, Series* blk, int32_t& pos) {
     for (;; op = infix_at(ser_at(blk, pos))) {
         if (!op) break;
         pos++;
@@ -182,13 +183,12 @@ static Q_HOT Value infix_steps(Value r, Func* op, Series* blk, int32_t& pos) {
         else apply_infix_call(op, &r, right);
         if (pos >= blk->len) break;
     }
-    return r;
 }
 
 // The infix operators following a complete value r. (The same steps as infix_steps, which
 // serves where the first operator is already known; this shape suits the evaluator's own
 // inlined uses.)
-static Q_HOT Value infix_chain(Value r, Series* blk, int32_t& pos) {
+static Q_HOT void infix_chain(Value& r, Series* blk, int32_t& pos) {
     while (pos < blk->len) {
         Func* op = infix_at(ser_at(blk, pos));
         if (!op) break;
@@ -197,7 +197,6 @@ static Q_HOT Value infix_chain(Value r, Series* blk, int32_t& pos) {
         if (op->fast_op) r = fast_op(op->fast_op, r, right);
         else apply_infix_call(op, &r, right);
     }
-    return r;
 }
 
 // A function or an unresolved word leading ev_next_word's expression, out of line: the
@@ -218,7 +217,9 @@ void ev_next_word(Value* out, Series* blk, int32_t& pos) {
     pos = p;
     if (p < blk->len)
         if (Func* op = infix_at(ser_at(blk, p))) {
-            *out = infix_steps(*v, op, blk, pos);
+            Value r = *v;
+            infix_steps(r, op, blk, pos);
+            *out = r;
             return;
         }
     *out = *v;
@@ -234,12 +235,17 @@ static Value ev_setword_next(Series* blk, int32_t& pos) {
     SetWordRef w{cell->word.sym, cell->word.bind};
     int32_t at = pos++;
     // The value's expression, walked here rather than through ev_next unless it is another set-word.
-    Value r = pos < blk->len && ser_at(blk, pos)->type != T_SET_WORD ? infix_chain(ev_cell(blk, pos), blk, pos)
-                                                                     : ev_next(blk, pos);
+    Value r;
+    if (pos < blk->len && ser_at(blk, pos)->type != T_SET_WORD) {
+        r = ev_cell(blk, pos);
+        infix_chain(r, blk, pos);
+    } else {
+        r = ev_next(blk, pos);
+    }
     store_setword_at(w, blk, at, r);
     if (pos < blk->len) {
         const Value* nx = ser_at(blk, pos);
-        if (nx->type == T_WORD && nx->word.sym->canon == w.sym->canon) return infix_chain(r, blk, pos);
+        if (nx->type == T_WORD && nx->word.sym->canon == w.sym->canon) infix_chain(r, blk, pos);
     }
     return r;
 }
@@ -247,7 +253,9 @@ static Value ev_setword_next(Series* blk, int32_t& pos) {
 Value ev_next(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
     if (ser_at(blk, pos)->type == T_SET_WORD) return ev_setword_next(blk, pos);
-    return infix_chain(ev_cell(blk, pos), blk, pos);
+    Value r = ev_cell(blk, pos);
+    infix_chain(r, blk, pos);
+    return r;
 }
 
 Value ev_block(Series* blk, Frame* ctx) {
