@@ -29,14 +29,14 @@ static Value gather_one(uint8_t kind, Series* blk, int32_t& pos) {
 static Value apply_do(Func* f, Series* blk, int32_t& pos) {
     Value v = ev_next(blk, pos);
     if (v.type == T_FUNCTION || v.type == T_NATIVE) return ev_apply(v, blk, pos);
-    Value* args = argstack_push(f->nslots > 8 ? f->nslots : 8);
+    Value* args = argstack_push(arg_cells(f));
     args[0] = v;
     return fn_call(f, args, 1);
 }
 
 // `make` reads as many values as its first argument's datatype needs.
 static Value apply_make(Func* f, Series* blk, int32_t& pos) {
-    Value* args = argstack_push(f->nslots > 8 ? f->nslots : 8);
+    Value* args = argstack_push(arg_cells(f));
     args[0] = ev_next(blk, pos);
     int count = 2;
     int t = args[0].type == T_DATATYPE ? (int)args[0].i : -1;
@@ -76,11 +76,15 @@ static void fill_ref(const Func* f, int slot, Value* args, Series* blk, int32_t&
         args[slot + k] = by_kind ? gather_one(f->slots[slot + k].kind, blk, pos) : ev_next(blk, pos);
 }
 
+static inline bool refinement_follows(const Func* f, Series* blk, int32_t pos) {
+    return f->nrefs > 0 && pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT;
+}
+
 // Refinements written after the arguments, each filled once, up to the first that is not the
 // function's own.
 static void refinements_after_slow(const Func* f, Value* args, Series* blk, int32_t& pos);
 static inline void refinements_after(const Func* f, Value* args, Series* blk, int32_t& pos) {
-    if (pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) refinements_after_slow(f, args, blk, pos);
+    if (refinement_follows(f, blk, pos)) refinements_after_slow(f, args, blk, pos);
 }
 
 static void refinements_after_slow(const Func* f, Value* args, Series* blk, int32_t& pos) {
@@ -105,11 +109,11 @@ static bool plain_call_spec(Func* f) {
 static Value apply_plain(Func* f, Series* blk, int32_t& pos) {
     ArgMark mark;
     int nslots = f->nslots;
-    int cells = f->is_native && nslots < 8 ? 8 : nslots;
+    int cells = arg_cells(f);
     Value* args = argstack_alloc(cells);
     native_cells_clear(args + f->nargs, cells - f->nargs);
     for (int i = 0; i < f->nargs; i++) ev_next_to(&args[i], blk, pos);
-    if (f->nrefs > 0) refinements_after(f, args, blk, pos);
+    refinements_after(f, args, blk, pos);
     return f->is_native ? call_native(f, args, nslots) : call_user(f, args, nslots);
 }
 
@@ -130,16 +134,12 @@ static bool plain_branch_spec(Func* f) {
 // full call.
 static Value call_gathered(Func* f, const Value* a, int n, Series* blk, int32_t& pos) {
     ArgMark mark;
-    int cells = f->nslots < 8 ? 8 : f->nslots;
+    int cells = arg_cells(f);
     Value* args = argstack_alloc(cells);
     cells_copy(args, a, n);
     cells_clear(args + n, cells - n);
     refinements_after(f, args, blk, pos);
     return call_native(f, args, f->nslots);
-}
-
-static inline bool refinement_follows(const Func* f, Series* blk, int32_t pos) {
-    return f->nrefs > 0 && pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT;
 }
 
 static Value apply_branch(Func* f, Series* blk, int32_t& pos) {
@@ -175,8 +175,7 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
     if (f->apply_rule == APPLY_DO) return apply_do(f, blk, pos);
     if (f->apply_rule == APPLY_MAKE) return apply_make(f, blk, pos);
     int nslots = f->nslots;
-    // Natives see none! in every slot past the ones they were given, at least 8.
-    int cells = f->is_native && nslots < 8 ? 8 : nslots;
+    int cells = arg_cells(f);
     Value* args = argstack_alloc(cells);
     native_cells_clear(args + f->nargs, cells - f->nargs);  // the plain arguments are all written
     for (int i = 0; i < f->nargs; i++) {
@@ -188,7 +187,7 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
         int slot = find_ref(f, refs[r]);
         if (slot >= 0 && args[slot].type == T_NONE) fill_ref(f, slot, args, blk, pos, false);
     }
-    if (f->nrefs > 0) refinements_after(f, args, blk, pos);
+    refinements_after(f, args, blk, pos);
     if (f->is_native && !f->is_routine) return call_native(f, args, nslots);
     return fn_call(f, args, nslots);
 }

@@ -6,6 +6,10 @@
 #include "func.h"
 #include "natives/arith_util.h"
 
+// Cells of a call's argument vector: natives see none! in every slot past the ones they were
+// given, at least 8.
+inline int arg_cells(const Func* f) { return f->is_native && f->nslots < 8 ? 8 : f->nslots; }
+
 // The native's result for any operands, through the cores the natives themselves use.
 Value fast_op_general(uint8_t op, const Value& a, const Value& b);
 

@@ -195,10 +195,7 @@ bool natives_hold(Func* f, AppendIdiom* id, bool with_only) {
     return natives_found(f->locals, id->shape, nt, with_only);
 }
 
-Value* native_args(Func* f) {
-    int cells = f->nslots > 8 ? f->nslots : 8;
-    return argstack_push(cells);
-}
+Value* native_args(Func* f) { return argstack_push(arg_cells(f)); }
 
 // Calls tail and insert through their routines, for series whose tail is not simply their
 // length (and ports, which insert leaves alone).
