@@ -122,8 +122,7 @@ static Value image_select(const Value& v, const Value& s) {
     ImageRec* im = v.img;
     if (s.type == T_INTEGER) {
         if (!im || s.i < 1 || s.i > (int64_t)im->width * im->height) raise_error("out-of-range");
-        const uint8_t* p = im->pixels + (s.i - 1) * 4;
-        return val_tuple4(p[0], p[1], p[2], p[3]);
+        return val_tuple_n(im->pixels + (s.i - 1) * 4, 4);  // four components, even when clear
     }
     if (s.type != T_WORD) raise_error("invalid-path", "path");
     int64_t w = im ? im->width : 0, h = im ? im->height : 0;

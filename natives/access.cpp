@@ -21,8 +21,7 @@ static int64_t nav_len(const Value& v) { return v.type == T_IMAGE ? pixel_count(
 static bool is_plain_series(int t) { return t == T_STRING || t == T_BINARY || t == T_BLOCK || t == T_PAREN; }
 
 static Value pixel_at(const Value& v, int64_t i) {
-    const uint8_t* p = v.img->pixels + i * 4;
-    return val_tuple4(p[0], p[1], p[2], p[3]);
+    return val_tuple_n(v.img->pixels + i * 4, 4);  // always four: transparency survives a write back
 }
 
 // Element at an absolute position the caller has checked against nav_len.

@@ -67,7 +67,7 @@ NATIVE(n_save) {
     std::string name(val_text(a[0]), (size_t)val_len(a[0]));
     const Value& v = a[1];
     if (v.type == T_IMAGE && wants_png(a, name.c_str())) {
-        if (g_save_png_hook) g_save_png_hook(name.c_str(), v);
+        if (!g_save_png_hook || !g_save_png_hook(name.c_str(), v)) *out = val_none();
         return;
     }
     Value text;
