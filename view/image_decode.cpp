@@ -51,10 +51,21 @@ static bool header_size(const uint8_t* d, size_t n, int64_t* w, int64_t* h) {
     return false;
 }
 
+// The decoder sizes its buffers from the header before reading any pixel data, so a few
+// hostile bytes could have it fill gigabytes: images beyond this are not decoded.
+constexpr int64_t kMaxDecodedPixels = int64_t(1) << 28;
+
+static uint8_t* decode_pixels(const uint8_t* data, size_t n, int* w, int* h) {
+    int comp = 0;
+    if (n > INT_MAX || !stbi_info_from_memory(data, (int)n, w, h, &comp)) return nullptr;
+    if (*w <= 0 || *h <= 0 || (int64_t)*w * *h > kMaxDecodedPixels) return nullptr;
+    return stbi_load_from_memory(data, (int)n, w, h, &comp, 4);
+}
+
 bool image_decode(const uint8_t* data, size_t n, Value* out) {
     if (!data || n <= 4) return false;
-    int w = 0, h = 0, comp = 0;
-    uint8_t* px = n <= INT_MAX ? stbi_load_from_memory(data, (int)n, &w, &h, &comp, 4) : nullptr;
+    int w = 0, h = 0;
+    uint8_t* px = decode_pixels(data, n, &w, &h);
     if (px) {
         struct Release { uint8_t* p; ~Release() { stbi_image_free(p); } } release{px};
         if (w <= 0 || h <= 0) return false;
