@@ -32,7 +32,8 @@ TextFont face_text_font(const Value& face) {
     Value font = face_field_of(face, "font", T_OBJECT);
     if (font.type != T_OBJECT) return f;
     Value size = face_field(font, "size");
-    if (size.type == T_INTEGER && size.i > 0) f.size = size.i;
+    // Sizes past any screen are held where the width products cannot overflow.
+    if (size.type == T_INTEGER && size.i > 0) f.size = size.i < kMaxFontSize ? size.i : kMaxFontSize;
     Value name = face_field_of(font, "name", T_STRING);
     if (name.type == T_STRING) {
         const char* t = val_text(name);
@@ -42,9 +43,8 @@ TextFont face_text_font(const Value& face) {
     return f;
 }
 
-// Sizes are user data: the products are taken in wrapping 64-bit arithmetic, never overflowing.
-static int64_t scaled(uint64_t units, const TextFont& f, uint64_t half, uint64_t den) {
-    return (int64_t)(units * (uint64_t)f.size + half) / (int64_t)den;
+static int64_t scaled(int64_t units, const TextFont& f, int64_t half, int64_t den) {
+    return (units * f.size + half) / den;
 }
 
 int64_t char_width(uint8_t c, const TextFont& f) {
@@ -60,7 +60,7 @@ int64_t run_width(const uint8_t* s, int64_t n, const TextFont& f) {
     int64_t w = 0;
     for (int64_t i = 0; i < n; i++) {
         int64_t cw = char_width(s[i], f);
-        w += i == 0 ? cw : (cw - 2 > 0 ? cw - 2 : 0);
+        w = (int64_t)((uint64_t)w + (uint64_t)(i == 0 ? cw : (cw - 2 > 0 ? cw - 2 : 0)));
     }
     return w;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include "core/value.h"
 
+constexpr int64_t kMaxFontSize = int64_t(1) << 32;
+
 struct TextFont {
     int64_t size;  // character height in pixels
     bool mono;     // every character the same width

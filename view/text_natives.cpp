@@ -7,6 +7,7 @@
 #include "text_metrics.h"
 
 static inline int64_t wrap_add(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
+static inline int64_t wrap_sub(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }
 static inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
 
 // Where the tab width and the wrap width of size-text come from.
@@ -25,7 +26,7 @@ static TextLayout size_text_layout(const Value& face) {
     Value size = face_field(face, "size");
     if (wrap.type == T_LOGIC && wrap.i && size.type == T_PAIR && size.pair.x > 8) {
         Value o = face_pair(para, "origin", 0, 0), m = face_pair(para, "margin", 0, 0);
-        l.wrap = (int64_t)((uint64_t)size.pair.x - (uint64_t)o.pair.x - (uint64_t)m.pair.x);
+        l.wrap = wrap_sub(wrap_sub(size.pair.x, o.pair.x), m.pair.x);
         if (l.wrap < 16) l.wrap = 16;
     }
     return l;
@@ -64,17 +65,17 @@ NATIVE(n_size_text) {
         width = wrap_add(width, step);
         if (lay.wrap && width > lay.wrap) {
             int64_t moved = has_space ? after_space : 0;
-            int64_t old = width - step - moved;
+            int64_t old = wrap_sub(wrap_sub(width, step), moved);
             if (old > widest) widest = old;
             lines++;
-            width = moved + step;
+            width = wrap_add(moved, step);
             has_space = false;
             after_space = width;
         } else if (c == ' ') {
             has_space = true;
             after_space = 0;
         } else {
-            after_space += step;
+            after_space = wrap_add(after_space, step);
         }
     }
     *out = val_pair(width > widest ? width : widest, wrap_mul(line_height(font), lines));
@@ -95,16 +96,16 @@ NATIVE(n_offset_to_caret) {
     TextFont font = face_text_font(face);
     Value origin = text_origin(face);
     Value p = a[1].type == T_PAIR ? a[1] : val_pair(0, 0);
-    int64_t dy = (int64_t)((uint64_t)p.pair.y - (uint64_t)origin.pair.y);
-    int64_t dx = (int64_t)((uint64_t)p.pair.x - (uint64_t)origin.pair.x);
+    int64_t dy = wrap_sub(p.pair.y, origin.pair.y);
+    int64_t dx = wrap_sub(p.pair.x, origin.pair.x);
     const uint8_t* s = val_bytes(text);
     int64_t n = val_len(text);
     int64_t i = line_start_at(s, n, (dy > 0 ? dy : 0) / line_height(font));
     int64_t sum = 0;
     for (; i < n && s[i] != '\n'; i++) {
         int64_t w = char_width(s[i], font);
-        if (dx < sum + w / 2) break;
-        sum += w;
+        if (dx < wrap_add(sum, w / 2)) break;
+        sum = wrap_add(sum, w);
     }
     *out = text;
     out->index = (int32_t)(val_pos(text) + i);
@@ -127,7 +128,7 @@ NATIVE(n_caret_to_offset) {
     int64_t lfs = 0, x = 0;
     for (int64_t i = 0; i < n; i++) {
         if (s[i] == '\n') { lfs++; x = 0; }
-        else x += char_width(s[i], font);
+        else x = wrap_add(x, char_width(s[i], font));
     }
     *out = val_pair(wrap_add(origin.pair.x, x), wrap_add(origin.pair.y, wrap_mul(lfs, line_height(font))));
 }
@@ -154,7 +155,7 @@ NATIVE(n_textinfo) {
     }
     int64_t start = line_start_at(s, n, row);
     int64_t count = 0, width = 0;
-    for (int64_t i = start; i < n && s[i] != '\n'; i++, count++) width += char_width(s[i], font);
+    for (int64_t i = start; i < n && s[i] != '\n'; i++, count++) width = wrap_add(width, char_width(s[i], font));
     Value at = text;
     at.index = (int32_t)(val_pos(text) + start);
     set_field(info, "start", at);
