@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <vector>
 #include <zlib.h>
 #include "image_codec.h"
@@ -17,12 +18,10 @@ static void put_chunk(std::string* file, const char type[4], const uint8_t* data
     put32(file, (uint32_t)crc);
 }
 
-bool png_encode(const ImageRec* im, std::string* file) {
+static bool encode(const ImageRec* im, std::string* file) {
     if (!im || !im->pixels || im->width <= 0 || im->height <= 0) return false;
     size_t row = (size_t)im->width * 4 + 1;
     size_t raw_len = row * (size_t)im->height;
-    // One chunk carries at most 2^31 - 1 bytes and zlib's one-call length is 32-bit.
-    if (raw_len > 0x7FFFFFFF) return false;
     std::vector<uint8_t> raw(raw_len);
     const uint8_t* s = im->pixels;
     for (int32_t y = 0; y < im->height; y++) {
@@ -33,9 +32,9 @@ bool png_encode(const ImageRec* im, std::string* file) {
         }
     }
     uLongf packed_len = raw_len + raw_len / 4096 + raw_len / 16384 + raw_len / 33554432 + 13;
-    if (packed_len > 0x7FFFFFFF) return false;
     std::vector<uint8_t> packed(packed_len);
     if (compress2(packed.data(), &packed_len, raw.data(), raw_len, 6) != Z_OK) return false;
+    if (packed_len > 0x7FFFFFFF) return false;  // more than one chunk can carry
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     file->assign(reinterpret_cast<const char*>(kSignature), 8);
     uint8_t ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
@@ -47,6 +46,14 @@ bool png_encode(const ImageRec* im, std::string* file) {
     put_chunk(file, "IDAT", packed.data(), packed_len);
     put_chunk(file, "IEND", nullptr, 0);
     return true;
+}
+
+bool png_encode(const ImageRec* im, std::string* file) {
+    try {
+        return encode(im, file);
+    } catch (const std::bad_alloc&) {
+        return false;  // writing reports failure; it never raises
+    }
 }
 
 bool png_write(const char* path, const ImageRec* im) {
