@@ -1,5 +1,4 @@
 #include "image_ops.h"
-#include <cmath>
 #include <cstring>
 #include "core/raise.h"
 
@@ -39,8 +38,9 @@ void image_composite(ImageRec* dst, const ImageRec* src, int64_t x, int64_t y) {
         for (int64_t sx = x0; sx < x1; sx++, s += 4, d += 4) {
             if (s[3] == 0) { memcpy(d, s, 4); continue; }  // opaque: the source as it is
             if (s[3] == 255) continue;
-            double o = 1.0 - s[3] / 255.0;
-            for (int c = 0; c < 4; c++) d[c] = (uint8_t)std::floor(o * s[c] + (1.0 - o) * d[c] + 0.5);
+            // (1 - t/255) s + (t/255) d to the nearest integer; 255 being odd, there are no ties.
+            unsigned t = s[3], o = 255 - t;
+            for (int c = 0; c < 4; c++) d[c] = (uint8_t)((o * s[c] + t * d[c] + 127) / 255);
         }
     }
 }
