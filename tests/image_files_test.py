@@ -58,7 +58,7 @@ def png_pixels(path):
 
 
 def magick_rgba(path):
-    out = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+    out = subprocess.run(["convert", path + "[0]", "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
     return [tuple(out[i:i + 4]) for i in range(0, len(out), 4)]
 
 
@@ -100,8 +100,9 @@ with tempfile.TemporaryDirectory() as tmp:
     check(lines[6] == "3x2" and loaded_pixels(lines[6:8])[1] ==
           [expected_pixel((r, g, b, 255 - t)) for r, g, b, t in pixels], "saved pixels read back: %r" % lines[6:8])
 
-    # Reading files ImageMagick made: every PNG filter type, grey, RGB, RGBA, JPEG, GIF, BMP, TGA.
-    names = sorted(f for f in os.listdir(fixtures) if f.split(".")[-1] in ("png", "jpg", "gif", "bmp", "tga"))
+    # Reading files ImageMagick made: every PNG filter type, grey, RGB, RGBA, palette, interlaced
+    # and 16-bit PNGs, JPEG, GIF (with and without a clear colour), BMP, TGA and PSD.
+    names = sorted(f for f in os.listdir(fixtures) if f.split(".")[-1] in ("png", "jpg", "gif", "bmp", "tga", "psd"))
     script = "".join('img: load %%%s\nprint img/size\nrepeat i length? img [prin mold pick img i prin " "]\nprint ""\n'
                      % os.path.join(fixtures, n) for n in names)
     lines, err = run(script, tmp)
@@ -110,7 +111,10 @@ with tempfile.TemporaryDirectory() as tmp:
         size, got = loaded_pixels(lines[2 * k:2 * k + 2])
         want = [expected_pixel(p) for p in magick_rgba(os.path.join(fixtures, n))]
         check(size == "6x4" and len(got) == 24, "%s size %s" % (n, size))
-        slack = 8 if n.endswith(".jpg") else 0  # JPEG decoders may round differently
+        # JPEG decoders may round differently; 16 bits are cut to 8 by truncation or by rounding;
+        # a PSD's half-clear colours are stored blended with white, and taken out again with
+        # rounding of its own
+        slack = 8 if n.endswith(".jpg") else 6 if n.endswith(".psd") else 1 if n.startswith("deep16") else 0
         worst = max(max(abs(a - b) for a, b in zip(p, q)) for p, q in zip(got, want))
         check(worst <= slack, "%s pixels differ by %d from ImageMagick's" % (n, worst))
         check(all(len(p) == 4 for p in got), "%s pixels have four components" % n)
