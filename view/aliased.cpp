@@ -133,28 +133,38 @@ void box_fill(const Target& t, const IPt q[4], Rgb c) {
 
 // The half-extent across at offset d of an axis of radius r (other radius other): 0 for a
 // zero radius, so degenerate ellipses still draw their centre line without dividing by 0.
-static int64_t extent(int64_t other, int64_t d, int64_t r) {
+static double extent(double other, double d, double r) {
     if (r == 0) return 0;
-    double f = 1.0 - ((double)d * (double)d) / ((double)r * (double)r);
-    return (int64_t)std::trunc((double)other * std::sqrt(f < 0 ? 0 : f));
+    double f = 1.0 - (d * d) / (r * r);
+    return std::trunc(other * std::sqrt(f < 0 ? 0 : f));
 }
 
-void ellipse_aliased(const Target& t, IPt c, int64_t rx, int64_t ry, const Rgb* fill, Rgb pen) {
+// Whole numbers from lo to hi cut to first..last, for reals of any size.
+static bool range_within(double lo, double hi, int64_t first, int64_t last, int64_t& a, int64_t& b) {
+    if (!(lo <= hi) || hi < (double)first || lo > (double)last) return false;
+    a = lo <= (double)first ? first : (int64_t)std::ceil(lo);
+    b = hi >= (double)last ? last : (int64_t)std::floor(hi);
+    return a <= b;
+}
+
+void ellipse_aliased(const Target& t, Pt c, double rx, double ry, const Rgb* fill, Rgb pen) {
     if (t.empty()) return;
-    rx = std::min(rx, kCoordLimit), ry = std::min(ry, kCoordLimit);
-    const int64_t dy0 = std::max(-ry, t.y1 - c.y), dy1 = std::min(ry, t.y2 - c.y);
-    if (fill)
-        for (int64_t dy = dy0; dy <= dy1; dy++) {
-            int64_t h = extent(rx, dy, ry);
-            t.span(c.y + dy, c.x - h, c.x + h, *fill);
+    int64_t ya, yb, xa, xb;
+    // Rows cy - ry .. cy + ry that are writable; each row's offset from the centre is dy.
+    if (range_within(c.y - ry, c.y + ry, t.y1, t.y2, ya, yb)) {
+        if (fill)
+            for (int64_t y = ya; y <= yb; y++) {
+                double h = extent(rx, (double)y - c.y, ry);
+                t.span(y, round_coord(c.x - h), round_coord(c.x + h), *fill);
+            }
+        for (int64_t y = ya; y <= yb; y++) {
+            double h = extent(rx, (double)y - c.y, ry);
+            t.put(round_coord(c.x - h), y, pen), t.put(round_coord(c.x + h), y, pen);
         }
-    for (int64_t dy = dy0; dy <= dy1; dy++) {
-        int64_t h = extent(rx, dy, ry);
-        t.put(c.x - h, c.y + dy, pen), t.put(c.x + h, c.y + dy, pen);
     }
-    const int64_t dx0 = std::max(-rx, t.x1 - c.x), dx1 = std::min(rx, t.x2 - c.x);
-    for (int64_t dx = dx0; dx <= dx1; dx++) {
-        int64_t v = extent(ry, dx, rx);
-        t.put(c.x + dx, c.y - v, pen), t.put(c.x + dx, c.y + v, pen);
-    }
+    if (range_within(c.x - rx, c.x + rx, t.x1, t.x2, xa, xb))
+        for (int64_t x = xa; x <= xb; x++) {
+            double v = extent(ry, (double)x - c.x, rx);
+            t.put(x, round_coord(c.y - v), pen), t.put(x, round_coord(c.y + v), pen);
+        }
 }

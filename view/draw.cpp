@@ -111,9 +111,14 @@ struct Run {
         const double x = (double)pair.pair.x * st.sx, y = (double)pair.pair.y * st.sy;
         return {cos_r * x - sin_r * y + st.tx + 0.5, sin_r * x + cos_r * y + st.ty + 0.5};
     }
-    IPt whole(const Value& pair) const {
+    // The integer form, as reals (whole numbers of any size) and as clamped integers.
+    Pt whole_real(const Value& pair) const {
         const double x = (double)pair.pair.x * st.sx, y = (double)pair.pair.y * st.sy;
-        return {round_coord(cos_r * x - sin_r * y + st.tx), round_coord(sin_r * x + cos_r * y + st.ty)};
+        return {std::round(cos_r * x - sin_r * y + st.tx), std::round(sin_r * x + cos_r * y + st.ty)};
+    }
+    IPt whole(const Value& pair) const {
+        const Pt p = whole_real(pair);
+        return {round_coord(p.x), round_coord(p.y)};
     }
     // The run of pairs that follows, in real form.
     void real_pairs(size_t limit = SIZE_MAX) {
@@ -170,9 +175,8 @@ void Run::cmd_ellipse() {
         else if (r->type == T_DECIMAL) rx = ry = trunc_int(r->d);
     }
     if (!anti_alias) {
-        auto radius = [](double s, int64_t r) { return round_coord(std::trunc(std::fabs(s) * (double)r)); };
-        const int64_t rxa = radius(st.sx, rx), rya = radius(st.sy, ry);
-        ellipse_aliased(target, whole(centre), rxa, rya, fill ? &fill_colour : nullptr, pen);
+        ellipse_aliased(target, whole_real(centre), std::trunc(std::fabs(st.sx) * (double)rx), std::trunc(std::fabs(st.sy) * (double)ry),
+                        fill ? &fill_colour : nullptr, pen);
         return;
     }
     const Pt c = real(centre);

@@ -10,9 +10,9 @@ struct IPt { int64_t x, y; };
 struct Rgb { uint8_t r, g, b; };
 enum LineCap : uint8_t { CAP_BUTT, CAP_SQUARE, CAP_ROUND };
 
-// Far beyond any image side, near enough to zero that sums and products of two such
-// coordinates stay exact in 64 (or, for products, 128) bits.
-constexpr int64_t kCoordLimit = int64_t(1) << 52;
+// Far beyond any image side, near enough to zero that sums of a few such coordinates stay
+// within 64 bits and products of two within 128.
+constexpr int64_t kCoordLimit = int64_t(1) << 60;
 // A real number as a whole coordinate: rounded half away from zero, clamped, NaN as 0.
 int64_t round_coord(double v);
 
@@ -36,8 +36,9 @@ Target target_of(ImageRec* img, bool clip, int64_t cx1, int64_t cy1, int64_t cx2
 void thick_line(const Target& t, IPt a, IPt b, int64_t w, Rgb c);
 // The quadrilateral a b c d scanline-filled, crossings rounded, both span ends included.
 void box_fill(const Target& t, const IPt q[4], Rgb c);
-// Ellipse of whole radii: optionally filled, then a one-pixel outline.
-void ellipse_aliased(const Target& t, IPt centre, int64_t rx, int64_t ry, const Rgb* fill, Rgb pen);
+// Ellipse of whole-numbered centre and radii (reals, so that any size stays exact as far
+// as it can be seen): optionally filled, then a one-pixel outline.
+void ellipse_aliased(const Target& t, Pt centre, double rx, double ry, const Rgb* fill, Rgb pen);
 
 // ---- anti-aliased coverage ------------------------------------------------------------------
 

@@ -211,9 +211,11 @@ TEST(Aliased, HugeSizesOnlyTouchTheImage) {
     thick_line(im.all(), IPt{10, 10}, IPt{11, 11}, INT64_MAX, Rgb{7, 7, 7});
     EXPECT_EQ(im.px(0, 0)[0], 7);
     EXPECT_EQ(im.px(63, 47)[0], 7);
-    ellipse_aliased(im.all(), IPt{30, 30}, kCoordLimit, kCoordLimit, nullptr, Rgb{5, 5, 5});
+    ellipse_aliased(im.all(), Pt{30, 30}, 1e300, 1e300, nullptr, Rgb{5, 5, 5});
+    ellipse_aliased(im.all(), Pt{1.8e19, 0}, 4.6e19, 4.6e19, nullptr, Rgb{4, 4, 4});  // far outside
+    EXPECT_EQ(im.px(0, 0)[0], 7);
     const Rgb f{6, 6, 6};
-    ellipse_aliased(im.all(), IPt{30, 30}, kCoordLimit, 3, &f, Rgb{5, 5, 5});
+    ellipse_aliased(im.all(), Pt{30, 30}, 1e30, 3, &f, Rgb{5, 5, 5});
     EXPECT_EQ(im.px(0, 30)[0], 6);
     Img src(4, 4);
     blit_scaled(im.all(), src.rec, IPt{-kCoordLimit, 0}, INT64_MAX / 2, 1000000000000);
@@ -222,11 +224,11 @@ TEST(Aliased, HugeSizesOnlyTouchTheImage) {
 
 TEST(Aliased, ZeroRadiusEllipsesDrawTheirCentreLine) {
     Img im(20, 20);
-    ellipse_aliased(im.all(), IPt{5, 5}, 0, 3, nullptr, Rgb{200, 0, 0});
+    ellipse_aliased(im.all(), Pt{5, 5}, 0, 3, nullptr, Rgb{200, 0, 0});
     for (int y = 0; y < 20; y++)
         for (int x = 0; x < 20; x++) EXPECT_EQ(im.px(x, y)[0] == 200, x == 5 && y >= 2 && y <= 8) << x << "," << y;
     Img dot(20, 20);
-    ellipse_aliased(dot.all(), IPt{5, 5}, 0, 0, nullptr, Rgb{200, 0, 0});
+    ellipse_aliased(dot.all(), Pt{5, 5}, 0, 0, nullptr, Rgb{200, 0, 0});
     EXPECT_EQ(dot.px(5, 5)[0], 200);
     EXPECT_EQ(dot.px(5, 6)[0], 0);
 }
