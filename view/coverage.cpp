@@ -37,19 +37,22 @@ bool Coverage::begin(const Target& t, const Pt* pts, size_t n, double margin) {
 }
 
 // One sub-scanline span a..b: exact coverage in its end columns, whole columns between
-// counted in the row's difference array.
-void Coverage::add_span(float* row, double a, double b) {
-    if (!(b > (double)x0) || !(a < (double)(x0 + w))) return;
-    const int64_t lo = std::max(floor_within(a, x0, x0 + w), x0);
-    const int64_t hi = std::min(ceil_within(b, x0, x0 + w + 1) - 1, x0 + w - 1);
+// counted in the row's difference array. Clamping the ends to the buffer changes nothing
+// inside it, and leaves both non-negative, where a cast is a floor.
+inline void Coverage::add_span(float* row, double a, double b) {
+    const double left = (double)x0, right = (double)(x0 + w);
+    if (!(b > left) || !(a < right)) return;
+    if (a < left) a = left;
+    if (b > right) b = right;
+    const int64_t lo = (int64_t)a;
+    const int64_t fb = (int64_t)b, hi = (double)fb == b ? fb - 1 : fb;  // ceil(b) - 1
     if (lo > hi) return;
-    auto part = [&](int64_t m) {
-        double f = std::min(b, (double)(m + 1)) - std::max(a, (double)m);
-        if (f > 0) row[m - x0] += (float)(f / kSub);
-    };
-    part(lo);
-    if (hi == lo) return;
-    part(hi);
+    if (lo == hi) {
+        row[lo - x0] += (float)((b - a) / kSub);
+        return;
+    }
+    row[lo - x0] += (float)(((double)(lo + 1) - a) / kSub);
+    row[hi - x0] += (float)((b - (double)hi) / kSub);
     if (hi - lo >= 2) full_[(size_t)(lo + 1 - x0)]++, full_[(size_t)(hi - x0)]--;
 }
 
@@ -62,27 +65,41 @@ void Coverage::add_polygon(const Pt* pts, size_t n) {
         const Pt& q = pts[k];
         miny = std::min(miny, q.y), maxy = std::max(maxy, q.y);
         if (!std::isfinite(p.y) || !std::isfinite(q.y) || p.y == q.y) continue;  // never crosses
-        edges_.push_back({p.x, p.y, q.x, q.y, std::min(p.y, q.y), std::max(p.y, q.y), p.y < q.y ? 1 : -1});
+        edges_.push_back({p.x, p.y, (q.x - p.x) / (q.y - p.y), std::min(p.y, q.y), std::max(p.y, q.y), p.y < q.y ? 1 : -1});
     }
     std::sort(edges_.begin(), edges_.end(), [](const Edge& e, const Edge& f) { return e.top < f.top; });
     const int64_t first = floor_within(miny, y0, y0 + h), last = std::min(ceil_within(maxy, y0, y0 + h), y0 + h - 1);
     active_.clear();
     size_t next = 0;
+    // The active edges change only when a sub-scanline reaches an edge's top or bottom.
+    double change = -HUGE_VAL;
     for (int64_t y = first; y <= last; y++) {
         float* row = &cells_[(size_t)((y - y0) * w)];
         bool spans = false;
         for (int j = 0; j < kSub; j++) {
             const double v = (double)y + (j + 0.5) / kSub;
-            while (next < edges_.size() && edges_[next].top <= v) active_.push_back(&edges_[next++]);
-            // The half-open test: an edge counts while its upper end <= v < its lower end.
-            size_t keep = 0;
-            for (const Edge* e : active_)
-                if (v < e->bottom) active_[keep++] = e;
-            active_.resize(keep);
+            if (v >= change) {
+                while (next < edges_.size() && edges_[next].top <= v) active_.push_back(&edges_[next++]);
+                // The half-open test: an edge counts while its upper end <= v < its lower end.
+                size_t keep = 0;
+                change = next < edges_.size() ? edges_[next].top : HUGE_VAL;
+                for (const Edge* e : active_)
+                    if (v < e->bottom) active_[keep++] = e, change = std::min(change, e->bottom);
+                active_.resize(keep);
+            }
             if (active_.empty()) continue;
+            if (active_.size() == 2) {  // the common case (convex shapes, stroke segments)
+                const Edge& e = *active_[0];
+                const Edge& f = *active_[1];
+                if (e.wind + f.wind == 0) {
+                    const double xe = e.xa + (v - e.ya) * e.slope, xf = f.xa + (v - f.ya) * f.slope;
+                    add_span(row, std::min(xe, xf), std::max(xe, xf)), spans = true;
+                    continue;
+                }
+            }
             cross_.clear();
             for (const Edge* e : active_) {
-                double x = e->xa + (v - e->ya) / (e->yb - e->ya) * (e->xb - e->xa);
+                const double x = e->xa + (v - e->ya) * e->slope;
                 size_t i = cross_.size();
                 cross_.emplace_back();
                 for (; i > 0 && cross_[i - 1].first > x; i--) cross_[i] = cross_[i - 1];

@@ -58,7 +58,7 @@ public:
     float cell(int64_t col, int64_t row) const { return cells_[(size_t)(row * w + col)]; }
 
 private:
-    struct Edge { double xa, ya, xb, yb, top, bottom; int wind; };
+    struct Edge { double xa, ya, slope, top, bottom; int wind; };  // x = xa + (v - ya) * slope
     std::vector<float> cells_;
     std::vector<int32_t> full_;   // per row: whole sub-scanline spans, as a difference array
     std::vector<Edge> edges_;
