@@ -10,11 +10,13 @@ Prints shapes per second for each and their ratio (QUARN's shapes per second ove
 ImageMagick's), for the whole scene and for each kind of shape alone.
 
 Usage: bench/draw_shapes.py [-n SHAPES] [-r RUNS] [--quarn BINARY]
+(installs imagemagick when `convert` is missing; builds build/quarn-view when it is used)
 """
 import argparse
 import os
 import random
 import resource
+import shutil
 import statistics
 import subprocess
 import sys
@@ -22,6 +24,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+DEFAULT_QUARN = os.path.join(ROOT, "build", "quarn-view")
 
 
 def scene(n, seed=18):
@@ -94,12 +97,22 @@ def median_time(cmd, runs):
     return statistics.median(cpu_time(cmd) for _ in range(runs))
 
 
+def ensure_tools(quarn):
+    if not shutil.which("convert"):  # Debian's imagemagick, as bench/run installs its peers
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "update", "-qq"], check=True, env=env, stdout=sys.stderr)
+        subprocess.run(["apt-get", "install", "-y", "-qq", "imagemagick"], check=True, env=env, stdout=sys.stderr)
+    if quarn == DEFAULT_QUARN:
+        subprocess.run([os.path.join(ROOT, "tools", "build"), os.path.join(ROOT, "build")], check=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("-n", type=int, default=4000)
     ap.add_argument("-r", type=int, default=5)
-    ap.add_argument("--quarn", default=os.path.join(ROOT, "build", "quarn-view"))
+    ap.add_argument("--quarn", default=DEFAULT_QUARN)
     o = ap.parse_args()
+    ensure_tools(o.quarn)
     shapes = scene(o.n)
     print("%d shapes into 1000x1000, anti-aliased; CPU seconds, median of %d runs less an empty scene" % (o.n, o.r))
     print("%-9s %6s %10s %12s %10s %12s %7s" % ("shapes", "count", "QUARN s", "QUARN /s", "convert s", "convert /s", "ratio"))

@@ -371,3 +371,41 @@ TEST_P(Golden, SceneMatchesItsImage) {
 INSTANTIATE_TEST_SUITE_P(Draw, Golden, ::testing::Values("scene_shapes", "scene_aliased", "scene_state"));
 
 }  // namespace
+
+namespace {
+
+// Random blocks from DRAW's vocabulary and its awkward values: every run must end
+// without a fault, and (under the sanitizers) without touching memory outside the image.
+TEST(DrawRobustness, RandomBlocksOfCommandsAndValues) {
+    start();
+    static const char* const kPieces[] = {
+        "pen", "fill-pen", "line-width", "color", "flood", "line", "box", "polygon", "triangle",
+        "circle", "ellipse", "curve", "spline", "image", "gradient", "text", "font", "translate",
+        "scale", "rotate", "skew", "line-join", "line-pattern", "arc", "clip", "push", "pop",
+        "reset", "anti-alias", "line-cap", "closed", "round", "square", "off", "center", "size:",
+        "0x0", "3x4", "-5x7", "40x-2", "100x100", "9223372036854775807x-9223372036854775807",
+        "-9223372036854775808x0", "0", "1", "-1", "7", "720", "9223372036854775807",
+        "-9223372036854775808", "0.5", "-2.7", "1e300", "-1e300", "255.0.0", "1.2.3.4", "1.2",
+        "\"A!\"", "\"^/x\"", "\"\"", "[size: 40]", "[]", "none", "true", "false", "#{00}",
+        "spr", "big"};
+    std::mt19937 rng(18);
+    std::string defs = "spr: draw 3x2 [pen 1.2.3 line 0x0 2x1] big: make object! [size: 9223372036854775807]\n";
+    run_script(defs + "1");
+    const auto start_time = std::chrono::steady_clock::now();
+    for (int k = 0; k < 1500; k++) {
+        std::string text = "draw " + std::string(k % 3 ? "19x13" : "1x1") + " reduce [";
+        for (int n = 5 + (int)(rng() % 40); n > 0; n--) {
+            const char* piece = kPieces[rng() % std::size(kPieces)];
+            // Words stay words inside reduce: quote them; values go as they are.
+            bool word = (piece[0] >= 'a' && piece[0] <= 'z' && strcmp(piece, "none") && strcmp(piece, "true") &&
+                         strcmp(piece, "false") && strcmp(piece, "spr") && strcmp(piece, "big"));
+            text += std::string(" ") + (word && piece[strlen(piece) - 1] != ':' ? "'" : "") + piece;
+        }
+        text += "]";
+        ImageRec* img = run_script(text);
+        ASSERT_NE(img, nullptr) << text;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start_time, std::chrono::seconds(60));
+}
+
+}  // namespace
