@@ -130,10 +130,6 @@ struct Run {
     void stroke(const Pt* q, size_t n, bool closed, Rgb c) {
         stroke_polyline(cov, target, q, n, (double)line_width, cap, closed, c);
     }
-    void filled_shape(const Pt* q, size_t n, bool closed_outline, Rgb outline) {
-        if (fill) fill_polygon(cov, target, q, n, fill_colour);
-        stroke(q, n, closed_outline, outline);
-    }
 
     void cmd_line();
     void cmd_box();
@@ -295,8 +291,9 @@ void Run::step() {
     case C_TRIANGLE: {
         const size_t limit = cmd == C_TRIANGLE ? 3 : SIZE_MAX;
         real_pairs(limit);
-        if (pts.size() >= 3) filled_shape(pts.data(), pts.size(), true, pen);
-        return;
+        if (pts.size() < 3) return;
+        if (fill) fill_polygon(cov, target, pts.data(), pts.size(), fill_colour);
+        return stroke(pts.data(), pts.size(), true, pen);
     }
     case C_CIRCLE:
     case C_ELLIPSE: return cmd_ellipse();
