@@ -155,16 +155,14 @@ TEST(Stroke, SegmentsAndCapsHaveTheirArea) {
     Img im(100, 100);
     Coverage cov;
     std::vector<Pt> seg = {{20.5, 50.5}, {60.5, 50.5}};
-    struct { LineCap cap; double area; } rows[] = {
-        {CAP_BUTT, 40 * 6}, {CAP_SQUARE, 46 * 6}, {CAP_ROUND, 40 * 6 + 2 * 48 * 9 * std::sin(2 * M_PI / 48) / 2},
-    };
+    // Round caps: both discs (48-gons of radius 3) lie half over the rectangle, and cells are
+    // not capped until composited, so the sum holds two whole discs.
+    const double disc = 24 * 9 * std::sin(2 * M_PI / 48);
+    struct { LineCap cap; double area; } rows[] = {{CAP_BUTT, 40 * 6}, {CAP_SQUARE, 46 * 6}, {CAP_ROUND, 40 * 6 + 2 * disc}};
     for (auto& row : rows) {
         ASSERT_TRUE(cov.begin(im.all(), seg.data(), 2, 0.75 * 6 + 1));
         cov.add_segment(seg[0], seg[1], 6, row.cap);
-        // Round caps: both discs overlap the rectangle in half, so their halves count
-        // twice in the sum (cells are not capped until composited).
-        double expect = row.cap == CAP_ROUND ? 40 * 6 + 2 * (48 * 9 * std::sin(2 * M_PI / 48) / 2) : row.area;
-        EXPECT_NEAR(summed(cov), expect, 0.01 * expect) << "cap " << (int)row.cap;
+        EXPECT_NEAR(summed(cov), row.area, 0.01 * row.area) << "cap " << (int)row.cap;
     }
     ASSERT_TRUE(cov.begin(im.all(), seg.data(), 2, 2));
     cov.add_segment(seg[0], seg[1], 0.005, CAP_SQUARE);  // thinner than 0.01: nothing
