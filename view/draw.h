@@ -1,7 +1,9 @@
-// The DRAW dialect: runs a block of drawing commands on an image.
+// The DRAW dialect: a block of commands painting shapes, text and images into an image.
 #pragma once
 #include "core/image.h"
 #include "core/value.h"
 
-// Runs the DRAW block from its index on an existing image, from a fresh graphics state.
+// Runs the block from its index on the image, in place. The graphics state starts afresh
+// at every run; an image without pixels makes the run do nothing. Wrong arguments fall
+// back to defaults: only running out of memory raises.
 void draw_run(ImageRec* img, const Value& block);
