@@ -34,6 +34,8 @@ struct StructField {
     FieldKind kind;
     uint32_t offset, size;
     char* text;             // owned copy of the text last stored in a string field
+    bool c_text;            // the string field's address was stored there by C code
+    const char* before;     // the string field's address when C code was handed the struct
     Value ref;              // the struct! a struct reference field refers to, else none!
 };
 
@@ -52,6 +54,9 @@ Value struct_make(const Value& spec, const Value& init);
 Value struct_field_get(const Value& st, const Symbol* name);
 void struct_field_set(const Value& st, const Symbol* name, const Value& v);
 void struct_mold(Series* out, const Value& st);
+// Around C code having the struct: string fields whose address it changed read from there.
+void struct_before_call(StructRec* s);
+void struct_after_call(StructRec* s);
 
 // load/library, make routine! and free of a library!.
 bool library_load(const char* name, Value* out);

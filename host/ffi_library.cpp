@@ -139,7 +139,9 @@ Value convert_result(RoutineRec* r, const void* rv) {
         memcpy(&p, rv, sizeof p);
         if (!p || r->result_template.type != T_STRUCT) return val_none();
         StructRec* t = struct_of(r->result_template);
+        struct_before_call(t);
         memcpy(t->data, p, t->len);
+        struct_after_call(t);
         return r->result_template;
     }
     case DC_DECIMAL: {
@@ -178,7 +180,11 @@ void routine_call(Value* out, Value* args, int count) {
         void* p;
         int64_t l;
     } rv{};
+    for (int i = 0; i < r->nargs && i < count; i++)
+        if (r->args[i].code == DC_STRUCT && args[i].type == T_STRUCT) struct_before_call(struct_of(args[i]));
     ffi_call(&r->cif, FFI_FN(r->fn), &rv, values);
+    for (int i = 0; i < r->nargs && i < count; i++)
+        if (r->args[i].code == DC_STRUCT && args[i].type == T_STRUCT) struct_after_call(struct_of(args[i]));
     *out = r->result.ctype == CT_VOID ? val_unset() : convert_result(r, &rv);
 }
 

@@ -169,6 +169,7 @@ int64_t get_int32(const StructField& f, const uint8_t* data) {
 void set_text(StructField& f, uint8_t* data, const Value& v) {
     free(f.text);
     f.text = nullptr;
+    f.c_text = false;
     if (v.type != T_NONE) {
         std::string t = is_text_type(v.type) ? text_from_index(v) : mold_text(v, false);
         f.text = strdup(t.c_str());
@@ -242,9 +243,10 @@ Value get_field(const StructField& f, const uint8_t* data) {
         return val_pair(xy[0], xy[1]);
     }
     case FK_STRING: {
-        // The address the struct holds: our own copy, or one that C code stored there.
-        const char* p;
-        memcpy(&p, at, sizeof p);
+        // Our own copy, unless C code stored another address there (bytes copied in from a
+        // binary are not an address to follow).
+        const char* p = f.text;
+        if (f.c_text) memcpy(&p, at, sizeof p);
         return p ? val_string(p) : val_none();
     }
     case FK_STRUCT_REF: return f.ref;
@@ -286,6 +288,21 @@ Value struct_field_get(const Value& st, const Symbol* name) {
 void struct_field_set(const Value& st, const Symbol* name, const Value& v) {
     StructRec* s = struct_of(st);
     set_field(*find_field(s, name), s->data, v);
+}
+
+void struct_before_call(StructRec* s) {
+    for (int i = 0; i < s->nfields; i++)
+        if (s->fields[i].kind == FK_STRING) memcpy(&s->fields[i].before, s->data + s->fields[i].offset, sizeof(char*));
+}
+
+void struct_after_call(StructRec* s) {
+    for (int i = 0; i < s->nfields; i++) {
+        StructField& f = s->fields[i];
+        if (f.kind != FK_STRING) continue;
+        const char* p;
+        memcpy(&p, s->data + f.offset, sizeof p);
+        if (p != f.before) f.c_text = true;
+    }
 }
 
 void struct_mold(Series* out, const Value& st) {
