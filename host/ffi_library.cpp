@@ -117,7 +117,7 @@ Slot convert_arg(const Param& p, const Value& v, std::vector<std::string>& temps
         return s;
     }
     case DC_STRING: s.p = text_address(v, temps); return s;
-    case DC_STRUCT: s.p = v.type == T_STRUCT ? struct_of(v)->data : nullptr; return s;
+    case DC_STRUCT: s.p = v.type == T_STRUCT && struct_of(v) ? struct_of(v)->data : nullptr; return s;
     case DC_DECIMAL: raise_error("invalid-arg", "decimal!");
     default: s.i32 = 0; return s;
     }
@@ -181,10 +181,12 @@ void routine_call(Value* out, Value* args, int count) {
         int64_t l;
     } rv{};
     for (int i = 0; i < r->nargs && i < count; i++)
-        if (r->args[i].code == DC_STRUCT && args[i].type == T_STRUCT) struct_before_call(struct_of(args[i]));
+        if (r->args[i].code == DC_STRUCT && args[i].type == T_STRUCT && struct_of(args[i]))
+            struct_before_call(struct_of(args[i]));
     ffi_call(&r->cif, FFI_FN(r->fn), &rv, values);
     for (int i = 0; i < r->nargs && i < count; i++)
-        if (r->args[i].code == DC_STRUCT && args[i].type == T_STRUCT) struct_after_call(struct_of(args[i]));
+        if (r->args[i].code == DC_STRUCT && args[i].type == T_STRUCT && struct_of(args[i]))
+            struct_after_call(struct_of(args[i]));
     *out = r->result.ctype == CT_VOID ? val_unset() : convert_result(r, &rv);
 }
 
@@ -210,7 +212,7 @@ bool library_load(const char* name, Value* out) {
 bool routine_make(const Value& spec, const Value& lib, const Value& namev, Value* out) {
     LibraryRec* l = library_of(lib);
     std::string name = name_text(namev);
-    void* fn = l->handle ? dlsym(l->handle, name.c_str()) : nullptr;
+    void* fn = l && l->handle ? dlsym(l->handle, name.c_str()) : nullptr;
     if (!fn) raise_error("cannot-open", name.c_str());
     RoutineRec* r = new RoutineRec{};
     r->lib = l;
@@ -259,6 +261,7 @@ NATIVE(n_free) {
     *out = val_none();
     if (a[0].type != T_LIBRARY) return;
     LibraryRec* l = library_of(a[0]);
+    if (!l) return;
     if (l->handle) dlclose(l->handle);
     l->handle = nullptr;
 }

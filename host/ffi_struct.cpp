@@ -136,7 +136,7 @@ Layout layout_of(const Value& spec) {
 }
 
 StructField* find_field(StructRec* s, const Symbol* name) {
-    for (int i = 0; i < s->nfields; i++)
+    for (int i = 0; s && i < s->nfields; i++)
         if (s->fields[i].name->canon == name->canon) return &s->fields[i];
     raise_error("no-field", name->text);
 }
@@ -209,7 +209,7 @@ void set_field(StructField& f, uint8_t* data, const Value& v) {
     }
     case FK_STRING: set_text(f, data, v); return;
     case FK_STRUCT_REF:
-        if (v.type == T_STRUCT) {
+        if (v.type == T_STRUCT && struct_of(v)) {
             f.ref = v;
             put(at, &struct_of(v)->data, sizeof(uint8_t*));
         }
@@ -307,6 +307,7 @@ void struct_after_call(StructRec* s) {
 
 void struct_mold(Series* out, const Value& st) {
     StructRec* s = struct_of(st);
+    if (!s) return mold_put_lit(out, "make struct! [] []");
     NestGuard guard(g_mold_depth);  // a struct that refers to itself ends in an error, not a crash
     mold_put_lit(out, "make struct! [");
     for (int i = 0; i < s->nfields; i++) {

@@ -2,6 +2,7 @@
 // first sound plays, so starting the interpreter never loads it; when it or an audio device
 // is missing, sounds are silently skipped.
 #include <dlfcn.h>
+#include <cstdlib>
 #include <cstring>
 #include <SDL2/SDL.h>
 #include "core/frame.h"
@@ -36,6 +37,7 @@ const Sdl* sdl_audio() {
         return nullptr;
     if (sdl.init_subsystem(SDL_INIT_AUDIO) != 0) return nullptr;  // no audio driver: silence
     ready = &sdl;
+    atexit(sound_stop);  // the device's thread is stopped before the process tears down
     return ready;
 }
 
