@@ -6,7 +6,7 @@
 
 extern "C" {
 
-int32_t t_add(int32_t a, int32_t b) { return a + b; }
+int32_t t_add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }  // wraps
 int64_t t_long_neg(int64_t n) { return -n; }
 unsigned char t_next_char(unsigned char c) { return (unsigned char)(c + 1); }
 int32_t t_not(int32_t b) { return !b; }
