@@ -198,6 +198,7 @@ std::string name_text(const Value& v) {
 }  // namespace
 
 bool library_load(const char* name, Value* out) {
+    if (!*name) return false;  // dlopen would answer the interpreter itself
     void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!h && !strchr(name, '.')) {  // a short name: the usual file names of shared objects
         std::string lib = std::string("lib") + name + ".so";
