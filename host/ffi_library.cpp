@@ -197,7 +197,10 @@ std::string name_text(const Value& v) {
 
 }  // namespace
 
+extern bool g_host_sandbox;  // host/path.cpp: set while fuzzing, where no library may be opened
+
 bool library_load(const char* name, Value* out) {
+    if (g_host_sandbox) raise_error("access-denied", "library");
     if (!*name) return false;  // dlopen would answer the interpreter itself
     void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!h && !strchr(name, '.')) {  // a short name: the usual file names of shared objects
