@@ -11,6 +11,7 @@
 #include "eval/error.h"
 #include "eval/eval.h"
 #include "eval/func.h"
+#include "host/hooks.h"
 #include "natives/registry.h"
 #include "natives/sets.h"
 
@@ -79,6 +80,7 @@ static std::vector<uint8_t> names_the_boot_redefines(const Value& boot_text) {
 
 static void install_natives(const std::vector<uint8_t>& unbuilt) {
     reg_install_impls();
+    host_install_hooks();
     for (int i = 0; i < g_native_row_count; i++) {
         Symbol* name = sym_intern(g_native_rows[i].name);
         uint32_t id = name->canon->id;

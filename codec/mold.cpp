@@ -12,6 +12,8 @@
 #include "eval/error.h"
 #include "eval/func.h"
 
+void (*g_mold_struct_hook)(Series* out, const Value& v) = nullptr;
+
 // Process-wide molder state. Every push has a guard that pops it, so an error
 // thrown mid-mold (stack-overflow, no-memory) leaves all of this as it was.
 static int g_mold_depth = 0;
@@ -235,7 +237,10 @@ static void mold_value(Series* out, const Value& v, bool mold) {
         case T_IMAGE: mold_image(out, v); break;
         case T_LIBRARY: mold_put_lit(out, "library"); break;
         case T_ROUTINE: mold_put_lit(out, "routine"); break;
-        case T_STRUCT: mold_put_lit(out, "make struct! [] []"); break;
+        case T_STRUCT:
+            if (g_mold_struct_hook) g_mold_struct_hook(out, v);
+            else mold_put_lit(out, "make struct! [] []");
+            break;
         default: mold_put_char(out, '?'); break;
     }
 }

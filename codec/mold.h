@@ -5,6 +5,8 @@
 #include "core/value.h"
 
 void mold_into(Series* out, const Value& v, bool mold);
+// Writes a struct! value, filled in by the external-library code.
+extern void (*g_mold_struct_hook)(Series* out, const Value& v);
 Value mold_to_string(const Value& v, bool mold);
 // mold/only: a block's or paren's molded text without its outer brackets.
 Value mold_only_string(const Value& v);

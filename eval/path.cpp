@@ -9,6 +9,9 @@
 #include "eval.h"
 #include "natives/compare.h"
 
+Value (*g_struct_field_get_hook)(const Value& st, const Symbol* field) = nullptr;
+void (*g_struct_field_set_hook)(const Value& st, const Symbol* field, const Value& v) = nullptr;
+
 // ---- shared steps -------------------------------------------------------------
 
 static Value* resolve_any(const Value& w) { return word_resolve(w); }
@@ -170,6 +173,12 @@ static bool select_step(Value* v, const Value& s, Series* path, int32_t i, Serie
         }
         return true;
     case T_IMAGE: *v = image_select(*v, s); return true;
+    case T_STRUCT:
+        if (s.type == T_WORD && g_struct_field_get_hook) {
+            *v = g_struct_field_get_hook(*v, s.word.sym);
+            return true;
+        }
+        break;
     case T_TUPLE:
         if (s.type == T_INTEGER) {
             if (s.i < 1 || s.i > v->count) raise_error("out-of-range");
@@ -342,6 +351,9 @@ static void assign_last(Value* place, Value v, const Value& s, Value* cell, cons
         return;
     case T_DATE:
         if (place && s.type == T_WORD) set_date_field(place, s.word.sym, n);
+        return;
+    case T_STRUCT:
+        if (s.type == T_WORD && g_struct_field_set_hook) g_struct_field_set_hook(v, s.word.sym, n);
         return;
     case T_PAIR:
         if (place && s.type == T_WORD) {

@@ -106,7 +106,8 @@ static Value make_image(const Value& s) {
 }
 
 static Value make_routine(const Value* a) {
-    if (a[2].type != T_LIBRARY) raise_error("invalid-arg", "routine!");
+    if (a[1].type != T_BLOCK) raise_error("invalid-arg", "routine!");
+    if (a[2].type != T_LIBRARY) raise_error("invalid-arg", "library!");
     Value r;
     if (g_make_routine_hook && g_make_routine_hook(a[1], a[2], a[3], &r)) return r;
     raise_error("native-not-implemented", "routine!");

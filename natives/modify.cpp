@@ -185,8 +185,8 @@ static bool plain_call(const Value* a, int count) {
 }
 
 // Places v at t's index as insert does: a block's elements one by one when `spread`, `dup`
-// times; answers the position past them (a binary target answers itself). Other targets,
-// ports among them (sound playback through them is not wired up yet), are left alone.
+// times; answers the position past them (a binary target answers itself). Other targets
+// are left alone (ports are the sound code's, through n_insert).
 static Q_HOT Value insert_into(const Value& t, const Value& v, bool spread, int64_t dup) {
     if (t.type == T_BLOCK || t.type == T_PAREN) {
         if (dup == 1 && t.index >= t.ser->len && one_value(v, spread)) {  // one value at the tail
@@ -219,7 +219,10 @@ Value insert_value(const Value& t, const Value& v, bool only) {
     return insert_into(t, v, !only, 1);
 }
 
+bool (*g_port_insert_hook)(const Value& t, const Value& v, Value* out) = nullptr;
+
 NATIVE(n_insert) {
+    if (a[0].type == T_OBJECT && g_port_insert_hook && g_port_insert_hook(a[0], a[1], out)) return;
     bool plain = plain_call(a, argc);
     *out = insert_into(a[0], a[1], plain || !fn_ref_used(a, "only"), plain ? 1 : dup_count(a));
 }
