@@ -255,6 +255,7 @@ void app_startup() {
         if (Frame* sys = root_system()) {
             fill_system(sys);
             set_versions(sys);
+            app_install_read_line(sys);
         }
         Frame* standard = object_in(root_system(), "standard");
         for (const char* n : {"face", "feel", "error", "port", "para", "font", "sound"})
