@@ -501,7 +501,7 @@
         pos: target
         done: none
         while [hit: either case [find/case pos :search] [find pos :search]] [
-            insert/part system/words/tail out pos (index? hit) - (index? pos)
+            insert system/words/tail out copy/part pos (index? hit) - (index? pos)
             insert system/words/tail out :replace
             done: length? out
             pos: skip hit len
@@ -611,8 +611,8 @@
         body [block!] /into "Insert into this series" output [series!] /local keep
     ] [
         output: any [output make block! 16]
-        keep: func [value /only] [
-            either only [insert/only tail output :value] [insert tail output :value]
+        keep: func [value /only "Kept for symmetry: a block is always kept whole"] [
+            insert/only tail output :value
             :value
         ]
         do bind copy/deep body 'keep
@@ -736,10 +736,11 @@
         ]
         exit
     ]
-    rename: use [host-rename] [
-        host-rename: :rename
-        func ["Renames a file." old [file!] new [file!]] [host-rename old new]
-    ]
+    ; The host does the renaming; the object keeps its native where the function can reach it.
+    rename: get in context [
+        host-rename: get to word! "rename"
+        rename: func ["Renames a file." old [file!] new [file!]] [host-rename old new]
+    ] 'rename
     ; File names are worked on as text, then turned back into the kind they came as.
     clean-path: func [
         "Resolves . and .. in a file path, taken from the current directory when relative."
@@ -781,9 +782,9 @@
             reduce [%./ to kind text]
         ]
     ]
-    delete: use [host-delete] [
-        host-delete: :delete
-        func [
+    delete: get in context [
+        host-delete: get to word! "delete"
+        delete: func [
             "Deletes a file or an empty directory; /any takes * and ? in the name."
             target [file! url!] /any "The name is a pattern" /local parts
         ] [
@@ -793,7 +794,7 @@
                 if find/any/match to string! name to string! second parts [host-delete join first parts name]
             ]
         ]
-    ]
+    ] 'delete
     dirize: func ["Answers the path with a trailing slash." path [file! string! url!]] [
         either #"/" = last join "/" to string! path [path] [join path "/"]
     ]
@@ -801,9 +802,9 @@
         text: to string! path
         either all [not empty? text #"/" = last text] [to type? path copy/part text (length? text) - 1] [path]
     ]
-    make-dir: use [host-make-dir] [
-        host-make-dir: :make-dir
-        func [
+    make-dir: get in context [
+        host-make-dir: get to word! "make-dir"
+        make-dir: func [
             "Makes a directory; /deep makes the missing parents too."
             path [file! url!] /deep /local parents
         ] [
@@ -818,7 +819,7 @@
             foreach dir parents [host-make-dir dir]
             first back tail parents
         ]
-    ]
+    ] 'make-dir
     delete-dir: func ["Deletes a directory and everything in it." dir [file!]] [
         dir: dirize dir
         foreach name read dir [
@@ -886,8 +887,8 @@
         if none? answer: ask question [return none]
         answer: trim answer
         case [
-            find to block! first choices answer [true]
-            find to block! second choices answer [false]
+            find append copy [] first choices answer [true]
+            find append copy [] second choices answer [false]
             true [none]
         ]
     ]
