@@ -12,7 +12,7 @@ map!: hash!
 map?: func ["True for a map." value] [hash? :value]
 to-map: func ["Converts to a map." value] [to hash! :value]
 get-path!: get-path!
-get-path?: func ["True for a get-path." value] [get-path? :value]
+get-path?: func ["True for a get-path." value] [get-path! = type? :value]
 to-get-path: func ["Converts to a get-path." value] [to get-path! :value]
 typeset!: block!
 typeset?: func ["True for a typeset (a block of datatypes)." value] [
@@ -125,7 +125,7 @@ help: func [
     if string? :word [
         found: copy []
         foreach w words-of system/words [if find form w word [append found w]]
-        either empty? found [print ["No word contains" mold word]] [print sort found]
+        either empty? found [print ["No word contains" mold word]] [print form sort found]
         exit
     ]
     if not word? :word [print mold :word exit]
@@ -137,7 +137,7 @@ help: func [
             if all [value? in system/words w value = type? get/any in system/words w] [append found w]
         ]
         print [word "is a datatype. Words holding such values:"]
-        print either empty? found ["    (none)"] [sort found]
+        print either empty? found ["    (none)"] [form sort found]
         exit
     ]
     if object? :value [
@@ -206,7 +206,7 @@ help-line: func ["Forms one line of help: a word, its doc string and its types."
 source: func ["Prints the source of a function." 'word /local value] [
     if not value? word [print [word "is not defined"] exit]
     value: get word
-    either function? :value [
+    either all [function? :value not native? :value] [
         print [ajoin [form word ":"] mold :value]
     ] [
         print [word "is a" type?/word :value "value; its source is not in the language"]
@@ -499,7 +499,7 @@ assert: func [
     either type [
         while [not tail? conditions] [
             value: get/any first conditions
-            if not find append copy [] second conditions type? get/any first conditions [
+            if not type-in? get/any first conditions append copy [] second conditions [
                 make error! reduce ['script 'expect-arg 'assert first conditions type? get/any first conditions]
             ]
             conditions: skip conditions 2

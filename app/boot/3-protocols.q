@@ -242,10 +242,12 @@ Root-Protocol: make object! [
     open-check: close-check: write-check: none
 ]
 
-foreach [name port] [
-    finger 79 whois 43 daytime 13 smtp 25 esmtp 25 pop 110 imap 143 ftp 21 nntp 119
-] [
-    net-utils/net-install name Root-Protocol port
+do has [name port-id] [
+    foreach [name port-id] [
+        finger 79 whois 43 daytime 13 smtp 25 esmtp 25 pop 110 imap 143 ftp 21 nntp 119
+    ] [
+        net-utils/net-install name Root-Protocol port-id
+    ]
 ]
 net-utils/net-install 'http make Root-Protocol [
     user-agent: reform ["QUARN" system/product system/version]
