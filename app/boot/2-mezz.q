@@ -113,8 +113,11 @@ dump-obj: func [
 
 help: func [
     "Prints information about a word, a datatype, an object, or words containing a text."
-    'word /local value args refs found doc w
+    'word /local value args refs found doc w help-line
 ] [
+    help-line: func [word doc types] [
+        ajoin ["^-" mold word either doc [join " -- " doc] [""] either types [join " " mold types] [""]]
+    ]
     if any [unset? get/any 'word none? :word] [
         print "QUARN 2 clone -- help"
         print "  help word        show information about a word"
@@ -197,9 +200,6 @@ help: func [
         ]
     ]
     exit
-]
-help-line: func ["Forms one line of help: a word, its doc string and its types." word doc types] [
-    ajoin ["^-" mold word either doc [join " -- " doc] [""] either types [join " " mold types] [""]]
 ]
 ?: :help
 
