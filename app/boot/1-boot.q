@@ -1,190 +1,451 @@
 ; Boot block: action specs, native specs, mezzanine definitions, the system object.
 [
   [ ; actions
-    add: action [value1 value2]
-    subtract: action [value1 value2]
-    multiply: action [value1 value2]
-    divide: action [value1 value2]
-    remainder: action [value1 value2]
-    power: action [number exponent]
-    and~: action [value1 value2]
-    or~: action [value1 value2]
-    xor~: action [value1 value2]
-    same?: action [value1 value2]
-    equal?: action [value1 value2]
-    strict-equal?: action [value1 value2]
-    not-equal?: action [value1 value2]
-    strict-not-equal?: action [value1 value2]
-    greater?: action [value1 value2]
-    lesser?: action [value1 value2]
-    greater-or-equal?: action [value1 value2]
-    lesser-or-equal?: action [value1 value2]
-    minimum: action [value1 value2]
-    maximum: action [value1 value2]
-    negate: action [number]
-    complement: action [value]
-    absolute: action [value]
-    random: action [value /seed /secure /only]
-    odd?: action [number]
-    even?: action [number]
-    negative?: action [number]
-    positive?: action [number]
-    zero?: action [number]
-    head: action [series]
-    tail: action [series]
-    head?: action [series]
-    tail?: action [series]
-    next: action [series]
-    back: action [series]
-    skip: action [series offset]
-    at: action [series index]
-    index?: action [series /xy]
-    length?: action [series]
-    pick: action [series index]
-    first: action [series]
-    second: action [series]
-    third: action [series]
-    fourth: action [series]
-    fifth: action [series]
-    sixth: action [series]
-    seventh: action [series]
-    eighth: action [series]
-    ninth: action [series]
-    tenth: action [series]
-    last: action [series]
-    path: action [value selector]
-    find: action [series value /part range /only /case /any /with wild /skip size /match /tail /last /reverse]
-    select: action [series value /part range /only /case /any /with wild /skip size]
-    make: action [type spec]
-    to: action [type spec]
-    copy: action [value /part range /deep]
-    insert: action [series value /part range /only /dup count]
-    remove: action [series /part range]
-    change: action [series value /part range /only /dup count]
-    poke: action [value index data]
-    clear: action [series]
-    trim: action [series /head /tail /auto /lines /all /with str]
-    sort: action [series /case /skip size /compare comparator /part length /all /reverse]
+    add: action ["Adds two values." value1 [any-type!] value2 [any-type!]]
+    subtract: action [
+        "Subtracts the second value from the first."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    multiply: action ["Multiplies two values." value1 [any-type!] value2 [any-type!]]
+    divide: action ["Divides the first value by the second." value1 [any-type!] value2 [any-type!]]
+    remainder: action [
+        "Answers what is left after dividing the first value by the second."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    power: action ["Raises a number to a power." number [number!] exponent [number!]]
+    and~: action [
+        "Answers both values combined with a bitwise and (true when both are true)."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    or~: action [
+        "Answers both values combined with a bitwise or (true when either is true)."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    xor~: action [
+        "Answers both values combined with a bitwise exclusive or."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    same?: action [
+        "True when both are the same value (the same series, object or identical scalar)."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    equal?: action ["True when the values are equal." value1 [any-type!] value2 [any-type!]]
+    strict-equal?: action [
+        "True when the values are equal and of the same datatype, letter case counting."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    not-equal?: action ["True when the values are not equal." value1 [any-type!] value2 [any-type!]]
+    strict-not-equal?: action [
+        "True when the values differ in value, datatype or letter case."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    greater?: action [
+        "True when the first value is greater than the second."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    lesser?: action [
+        "True when the first value is less than the second."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    greater-or-equal?: action [
+        "True when the first value is greater than or equal to the second."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    lesser-or-equal?: action [
+        "True when the first value is less than or equal to the second."
+        value1 [any-type!] value2 [any-type!]
+    ]
+    minimum: action ["Answers the smaller of two values." value1 [any-type!] value2 [any-type!]]
+    maximum: action ["Answers the larger of two values." value1 [any-type!] value2 [any-type!]]
+    negate: action ["Changes the sign of a number." number [number!]]
+    complement: action [
+        "Answers the one's complement of a value (every bit flipped)."
+        value [any-type!]
+    ]
+    absolute: action ["Answers the value without its sign." value [any-type!]]
+    random: action [
+        "Answers a random value of the same datatype, or shuffles a series."
+        value [any-type!] /seed /secure /only
+    ]
+    odd?: action ["True for an odd number." number [number!]]
+    even?: action ["True for an even number." number [number!]]
+    negative?: action ["True for a number below zero." number [number!]]
+    positive?: action ["True for a number above zero." number [number!]]
+    zero?: action ["True for a zero value." number [number!]]
+    head: action ["Answers the series at its head." series [series! port!]]
+    tail: action [
+        "Answers the series at its tail, just past the last value."
+        series [series! port!]
+    ]
+    head?: action ["True when the series is at its head." series [series! port!]]
+    tail?: action ["True when the series is at its tail." series [series! port!]]
+    next: action ["Answers the series one value on." series [series! port!]]
+    back: action ["Answers the series one value back." series [series! port!]]
+    skip: action [
+        "Answers the series moved on (or back) by an offset."
+        series [series! port!] offset [integer! pair!]
+    ]
+    at: action [
+        "Answers the series at an index counted from its current position."
+        series [series! port!] index [integer! pair!]
+    ]
+    index?: action [
+        "Answers the index of the series position, 1 at the head."
+        series [series! port!] /xy
+    ]
+    length?: action [
+        "Answers the number of values from the position to the tail."
+        series [series! port!]
+    ]
+    pick: action [
+        "Answers the value at an index of a series."
+        series [series! port!] index [integer! pair!]
+    ]
+    first: action ["Answers the first value of a series." series [series! port!]]
+    second: action ["Answers the second value of a series." series [series! port!]]
+    third: action ["Answers the third value of a series." series [series! port!]]
+    fourth: action ["Answers the fourth value of a series." series [series! port!]]
+    fifth: action ["Answers the fifth value of a series." series [series! port!]]
+    sixth: action ["Answers the sixth value of a series." series [series! port!]]
+    seventh: action ["Answers the seventh value of a series." series [series! port!]]
+    eighth: action ["Answers the eighth value of a series." series [series! port!]]
+    ninth: action ["Answers the ninth value of a series." series [series! port!]]
+    tenth: action ["Answers the tenth value of a series." series [series! port!]]
+    last: action ["Answers the last value of a series." series [series! port!]]
+    path: action ["Selects a value by a path step." value [any-type!] selector [any-type!]]
+    find: action [
+        "Finds a value in a series; answers the series at it, or none."
+        series [series! port!] value [any-type!] /part range [integer! series!] /only /case /any /with wild [string!] /skip size [integer!] /match /tail /last /reverse
+    ]
+    select: action [
+        "Finds a value in a series; answers the value after it, or none."
+        series [series! port!] value [any-type!] /part range [integer! series!] /only /case /any /with wild [string!] /skip size [integer!]
+    ]
+    make: action [
+        "Makes a value of a datatype, or a new value from a prototype."
+        type [any-type!] spec [any-type!]
+    ]
+    to: action ["Converts a value to a datatype." type [any-type!] spec [any-type!]]
+    copy: action [
+        "Copies a series (or the part of it from the position)."
+        value [any-type!] /part range [integer! series!] /deep
+    ]
+    insert: action [
+        "Inserts a value into a series; answers the series just past it."
+        series [series! port!] value [any-type!] /part range [integer! series!] /only /dup count [integer!]
+    ]
+    remove: action [
+        "Removes values from a series at its position."
+        series [series! port!] /part range [integer! series!]
+    ]
+    change: action [
+        "Changes values in a series; answers the series just past the change."
+        series [series! port!] value [any-type!] /part range [integer! series!] /only /dup count [integer!]
+    ]
+    poke: action [
+        "Puts a value at an index of a series."
+        value [any-type!] index [integer! pair!] data [any-type!]
+    ]
+    clear: action ["Removes everything from the position to the tail." series [series! port!]]
+    trim: action [
+        "Removes spaces (or other characters) from a text."
+        series [series! port!] /head /tail /auto /lines /all /with str [string! char! bitset!]
+    ]
+    sort: action [
+        "Sorts a series in place."
+        series [series! port!] /case /skip size [integer!] /compare comparator [integer! block! any-function!] /part length [integer!] /all /reverse
+    ]
   ]
   [ ; natives
-    alias: native [word name]
-    all: native [block]
-    any: native [block]
-    as-string: native [string]
-    as-binary: native [string]
-    bind: native [words known-word /copy]
-    unbind: native [words /deep]
-    bound?: native [words]
-    break: native [/return value]
-    case: native [block /all]
-    catch: native [block /name word]
-    checksum: native [data /tcp /secure /hash size /method word /key key-value]
-    comment: native [value]
-    debase: native [value /base base-value]
-    dehex: native [value]
-    exclude: native [set1 set2 /case /skip size]
-    difference: native [set1 set2 /case /skip size]
-    disarm: native [error]
-    do: native [value /args arg /next]
-    either: native [condition true-block false-block]
-    else: native []
-    enbase: native [value /base base-value]
-    exit: native []
-    foreach: native ['word data body]
-    remove-each: native ['word data body]
-    form: native [value]
-    free: native [value]
-    get: native [word /any]
-    get-env: native [var]
-    list-env: native []
-    halt: native []
-    if: native [condition then-block /else else-block]
-    in: native [object word]
-    intersect: native [ser1 ser2 /case /skip size]
-    load: native [source /header /next /library /markup /all]
-    loop: native [count block]
-    minimum-of: native [series /skip size /case]
-    maximum-of: native [series /skip size /case]
-    mold: native [value /only /all /flat]
-    new-line: native [block value /all /skip size]
-    new-line?: native [block]
-    not: native [value]
-    now: native [/year /month /day /time /zone /date /weekday /yearday /precise /utc]
-    access-os: native [field /set value]
-    parse: native [input rules /all /case]
-    prin: native [value]
-    print: native [value]
-    quit: native [/return value]
-    recycle: native [/off /on /torture]
-    reduce: native [value /only words]
-    compose: native [value /deep /only]
-    construct: native [block /with object]
-    repeat: native ['word value body]
-    return: native [value]
-    reverse: native [value /part range]
-    save: native [where value /header header-data /bmp /png /all]
-    script?: native [value]
-    set: native [word value /any /pad]
-    set-env: native [var value]
-    shift: native [data bits /left /logical /part length]
-    switch: native [value cases /default case /all]
-    throw: native [value /name word]
-    to-hex: native [value]
-    trace: native [mode /net /function]
-    try: native [block]
-    type?: native [value /word]
-    union: native [set1 set2 /case /skip size]
-    unique: native [set /case /skip size]
-    unless: native [condition block]
-    unprotect: native [value]
-    unset: native [word]
-    until: native [block]
-    use: native [words body]
-    value?: native [value]
-    while: native [cond-block body-block]
-    compress: native [data]
-    decompress: native [data]
-    secure: native ['level]
-    open: native [spec /binary /string /direct /seek /new /read /write /no-wait /lines /with end-of-line /allow access /mode args /custom params /skip length]
-    close: native [port]
-    read: native [source /binary /string /direct /no-wait /lines /part size /with end-of-line /mode args /custom params /skip length]
-    read-io: native [port buffer length]
-    write-io: native [port buffer length]
-    write: native [destination value /binary /string /direct /append /no-wait /lines /part size /with end-of-line /allow access /mode args /custom params]
-    update: native [port]
-    query: native [target /clear]
-    wait: native [value /all]
-    input?: native []
-    exp: native [power]
-    log-10: native [value]
-    log-2: native [value]
-    log-e: native [value]
-    square-root: native [value]
-    cosine: native [value /radians]
-    sine: native [value /radians]
-    tangent: native [value /radians]
-    arccosine: native [value /radians]
-    arcsine: native [value /radians]
-    arctangent: native [value /radians]
-    protect: native [value]
-    lowercase: native [string /part range]
-    uppercase: native [string /part range]
-    entab: native [string /size number]
-    detab: native [string /size number]
-    connected?: native []
-    browse: native [value /only]
-    launch: native [value /reboot /uninstall /link url /quit /secure-cmd /as-is /install]
-    run: native [file /as suffix]
-    set-browser-path: native [path]
-    stats: native [/pools /types /series /frames /recycle /evals /clear]
-    get-modes: native [target modes]
-    set-modes: native [target modes]
-    to-local-file: native [path]
-    to-quarn-file: native [path]
-    encloak: native [data key /with]
-    decloak: native [data key /with]
-    create-link: native [source dest /start dir /note desc /args arg-str]
-    do-browser: native [code]
+    alias: native ["Makes a second spelling for a word." word [any-word! block!] name [word!]]
+    all: native [
+        "Evaluates each expression while it is true; answers the last value, or none."
+        block [block!]
+    ]
+    any: native [
+        "Evaluates expressions until one is true; answers its value, or none."
+        block [block!]
+    ]
+    as-string: native [
+        "Answers a binary as a string, sharing its data."
+        string [any-string! binary!]
+    ]
+    as-binary: native [
+        "Answers a string as a binary, sharing its data."
+        string [any-string! binary!]
+    ]
+    bind: native [
+        "Binds the words of a block to a context."
+        words [block! any-word!] known-word [any-word! object!] /copy
+    ]
+    unbind: native ["Unbinds the words of a block." words [block! any-word!] /deep]
+    bound?: native ["Answers the context a word is bound to." words [block! any-word!]]
+    break: native ["Leaves the innermost loop." /return value [any-type!]]
+    case: native ["Evaluates the block after the first true condition." block [block!] /all]
+    catch: native [
+        "Evaluates a block; a throw inside ends it with the thrown value."
+        block [block!] /name word [any-word! block!]
+    ]
+    checksum: native [
+        "Answers a checksum or hash of data."
+        data [any-type!] /tcp /secure /hash size [integer!] /method word [any-word! block!] /key key-value [any-string! binary!]
+    ]
+    comment: native ["Ignores its argument." value [any-type!]]
+    debase: native [
+        "Decodes a base-64 (or base-16 or base-2) text into a binary."
+        value [any-type!] /base base-value [integer!]
+    ]
+    dehex: native ["Decodes the %xx escapes of a text." value [any-type!]]
+    exclude: native [
+        "Answers the values of the first set that are not in the second."
+        set1 [series! bitset!] set2 [series! bitset!] /case /skip size [integer!]
+    ]
+    difference: native [
+        "Answers the values that are in one set but not in both."
+        set1 [series! bitset!] set2 [series! bitset!] /case /skip size [integer!]
+    ]
+    disarm: native ["Answers an object with the fields of an error." error [any-type!]]
+    do: native [
+        "Evaluates a block, a script file, a text or a function."
+        value [any-type!] /args arg [any-type!] /next
+    ]
+    either: native [
+        "Evaluates the first block when the condition is true, else the second."
+        condition [any-type!] true-block [block!] false-block [block!]
+    ]
+    else: native ["Has no effect."]
+    enbase: native [
+        "Encodes data in base 64 (or base 16 or base 2)."
+        value [any-type!] /base base-value [integer!]
+    ]
+    exit: native ["Leaves the current function with no value."]
+    foreach: native [
+        "Evaluates a body for each value of a series."
+        'word [any-word! block!] data [any-type!] body [block!]
+    ]
+    remove-each: native [
+        "Removes the values of a series for which the body is true."
+        'word [any-word! block!] data [any-type!] body [block!]
+    ]
+    form: native ["Answers the text of a value as a user reads it." value [any-type!]]
+    free: native ["Frees the resources of a value." value [any-type!]]
+    get: native ["Answers the value of a word." word [any-word! block!] /any]
+    get-env: native [
+        "Answers the value of an environment variable, or none."
+        var [any-string! any-word!]
+    ]
+    list-env: native ["Answers a block of the environment variables and their values."]
+    halt: native ["Stops evaluation."]
+    if: native [
+        "Evaluates a block when the condition is true."
+        condition [any-type!] then-block [block!] /else else-block [block!]
+    ]
+    in: native [
+        "Answers the word bound to an object, or none."
+        object [object!] word [any-word! block!]
+    ]
+    intersect: native [
+        "Answers the values that are in both sets."
+        ser1 [series! bitset!] ser2 [series! bitset!] /case /skip size [integer!]
+    ]
+    load: native [
+        "Loads values from a text, a binary or a file."
+        source [file! url! string! binary! block!] /header /next /library /markup /all
+    ]
+    loop: native ["Evaluates a block a number of times." count [integer!] block [block!]]
+    minimum-of: native [
+        "Answers the series at its smallest value."
+        series [series! port!] /skip size [integer!] /case
+    ]
+    maximum-of: native [
+        "Answers the series at its largest value."
+        series [series! port!] /skip size [integer!] /case
+    ]
+    mold: native [
+        "Answers the text of a value as the language writes it."
+        value [any-type!] /only /all /flat
+    ]
+    new-line: native [
+        "Sets or clears the line break before a value of a block."
+        block [block!] value [any-type!] /all /skip size [integer!]
+    ]
+    new-line?: native ["True when a line break comes before the value." block [block!]]
+    not: native ["Answers the logical opposite of a value." value [any-type!]]
+    now: native [
+        "Answers the current date and time, or a part of it."
+        /year /month /day /time /zone /date /weekday /yearday /precise /utc
+    ]
+    access-os: native [
+        "Reads or sets a value of the operating system."
+        field [word! integer!] /set value [any-type!]
+    ]
+    parse: native [
+        "Matches a series against rules."
+        input [series!] rules [block! string! char! none!] /all /case
+    ]
+    prin: native ["Prints a value without a line break." value [any-type!]]
+    print: native ["Prints a value and a line break; a block is reduced first." value [any-type!]]
+    quit: native ["Ends the interpreter." /return value [any-type!]]
+    recycle: native ["Collects unused memory." /off /on /torture]
+    reduce: native [
+        "Evaluates each expression of a block; answers a block of the values."
+        value [any-type!] /only words [block! any-word!]
+    ]
+    compose: native [
+        "Evaluates the parens of a block; answers a new block."
+        value [any-type!] /deep /only
+    ]
+    construct: native ["Makes an object from a block." block [block!] /with object [object!]]
+    repeat: native [
+        "Evaluates a body with a word counting from 1 to a number."
+        'word [any-word! block!] value [any-type!] body [block!]
+    ]
+    return: native ["Leaves the current function with a value." value [any-type!]]
+    reverse: native ["Reverses a series in place." value [any-type!] /part range [integer! series!]]
+    save: native [
+        "Saves a value to a file in the form load reads."
+        where [file! url! binary! string! none!] value [any-type!] /header header-data [block! object!] /bmp /png /all
+    ]
+    script?: native ["Answers the script header of a text or file, or none." value [any-type!]]
+    set: native [
+        "Sets a word (or the words of a block) to a value."
+        word [any-word! block!] value [any-type!] /any /pad
+    ]
+    set-env: native ["Sets an environment variable." var [any-string! any-word!] value [any-type!]]
+    shift: native [
+        "Shifts the bits of an integer."
+        data [any-type!] bits [integer!] /left /logical /part length [integer!]
+    ]
+    switch: native [
+        "Evaluates the block that follows the matching value."
+        value [any-type!] cases [block!] /default case [block!] /all
+    ]
+    throw: native [
+        "Throws a value to the innermost catch."
+        value [any-type!] /name word [any-word! block!]
+    ]
+    to-hex: native ["Answers the hexadecimal text of an integer or tuple." value [any-type!]]
+    trace: native ["Turns tracing on or off." mode [any-type!] /net /function]
+    try: native [
+        "Evaluates a block; answers an error value when an error is raised."
+        block [block!]
+    ]
+    type?: native ["Answers the datatype of a value." value [any-type!] /word]
+    union: native [
+        "Answers the values of both sets, each once."
+        set1 [series! bitset!] set2 [series! bitset!] /case /skip size [integer!]
+    ]
+    unique: native [
+        "Answers the values of a set, each once."
+        set [series! bitset!] /case /skip size [integer!]
+    ]
+    unless: native [
+        "Evaluates a block when the condition is false."
+        condition [any-type!] block [block!]
+    ]
+    unprotect: native ["Allows a word to be changed again." value [any-type!]]
+    unset: native ["Leaves a word without a value." word [any-word! block!]]
+    until: native ["Evaluates a block until it answers true." block [block!]]
+    use: native ["Evaluates a body with local words." words [block! any-word!] body [block!]]
+    value?: native ["True when a word has a value." value [any-type!]]
+    while: native [
+        "Evaluates a body while a condition block answers true."
+        cond-block [block!] body-block [block!]
+    ]
+    compress: native ["Compresses data." data [any-type!]]
+    decompress: native ["Decompresses data." data [any-type!]]
+    secure: native ["Sets the security level." 'level [word! block!]]
+    open: native [
+        "Opens a port."
+        spec [any-type!] /binary /string /direct /seek /new /read /write /no-wait /lines /with end-of-line [string! char!] /allow access [any-type!] /mode args [any-type!] /custom params [any-type!] /skip length [integer!]
+    ]
+    close: native ["Closes a port." port [port!]]
+    read: native [
+        "Reads a file, a directory or a URL."
+        source [file! url! string! binary! block!] /binary /string /direct /no-wait /lines /part size [integer!] /with end-of-line [string! char!] /mode args [any-type!] /custom params [any-type!] /skip length [integer!]
+    ]
+    read-io: native [
+        "Reads from a port into a buffer."
+        port [port!] buffer [any-string! binary!] length [integer!]
+    ]
+    write-io: native [
+        "Writes from a buffer to a port."
+        port [port!] buffer [any-string! binary!] length [integer!]
+    ]
+    write: native [
+        "Writes a value to a file or a URL."
+        destination [file! url! port!] value [any-type!] /binary /string /direct /append /no-wait /lines /part size [integer!] /with end-of-line [string! char!] /allow access [any-type!] /mode args [any-type!] /custom params [any-type!]
+    ]
+    update: native ["Updates a port." port [port!]]
+    query: native ["Answers the state of a port or file." target [file! url! port!] /clear]
+    wait: native ["Waits for a time or for ports." value [any-type!] /all]
+    input?: native ["True when input is waiting."]
+    exp: native ["Raises e to a power." power [number!]]
+    log-10: native ["Answers the logarithm to base 10." value [any-type!]]
+    log-2: native ["Answers the logarithm to base 2." value [any-type!]]
+    log-e: native ["Answers the natural logarithm." value [any-type!]]
+    square-root: native ["Answers the square root of a number." value [any-type!]]
+    cosine: native ["Answers the cosine of an angle in degrees." value [any-type!] /radians]
+    sine: native ["Answers the sine of an angle in degrees." value [any-type!] /radians]
+    tangent: native ["Answers the tangent of an angle in degrees." value [any-type!] /radians]
+    arccosine: native ["Answers the angle in degrees of a cosine." value [any-type!] /radians]
+    arcsine: native ["Answers the angle in degrees of a sine." value [any-type!] /radians]
+    arctangent: native ["Answers the angle in degrees of a tangent." value [any-type!] /radians]
+    protect: native ["Keeps a word from being changed." value [any-type!]]
+    lowercase: native [
+        "Turns a text into lower case."
+        string [any-string! binary!] /part range [integer! series!]
+    ]
+    uppercase: native [
+        "Turns a text into upper case."
+        string [any-string! binary!] /part range [integer! series!]
+    ]
+    entab: native [
+        "Turns leading spaces into tabs."
+        string [any-string! binary!] /size number [number!]
+    ]
+    detab: native ["Turns tabs into spaces." string [any-string! binary!] /size number [number!]]
+    connected?: native ["True when a network is reachable."]
+    browse: native ["Opens a URL in the web browser." value [any-type!] /only]
+    launch: native [
+        "Runs a script in a new interpreter process."
+        value [any-type!] /reboot /uninstall /link url [url!] /quit /secure-cmd /as-is /install
+    ]
+    run: native [
+        "Runs a file with the program for its kind."
+        file [file! string!] /as suffix [any-type!]
+    ]
+    set-browser-path: native ["Sets the web browser to use." path [file! string!]]
+    stats: native [
+        "Answers statistics of the interpreter."
+        /pools /types /series /frames /recycle /evals /clear
+    ]
+    get-modes: native [
+        "Answers the modes of a port or file."
+        target [file! url! port!] modes [block! word!]
+    ]
+    set-modes: native [
+        "Sets the modes of a port or file."
+        target [file! url! port!] modes [block! word!]
+    ]
+    to-local-file: native [
+        "Turns a file name into the operating system's form."
+        path [file! string!]
+    ]
+    to-quarn-file: native ["Turns an operating system file name into a file!." path [file! string!]]
+    encloak: native [
+        "Scrambles a binary with a key."
+        data [any-type!] key [any-string! binary!] /with
+    ]
+    decloak: native [
+        "Unscrambles a binary with a key."
+        data [any-type!] key [any-string! binary!] /with
+    ]
+    create-link: native [
+        "Makes a shortcut to a file."
+        source [file! url! string! binary! block!] dest [file!] /start dir [file!] /note desc [string!] /args arg-str [string!]
+    ]
+    do-browser: native ["Evaluates code in the web browser." code [string! block!]]
   ]
   [ ; mezzanine
     on: yes: true
