@@ -1254,6 +1254,7 @@
             math: make object! [
                 code: 400 type: "math error"
                 zero-divide: "attempt to divide by zero"
+                divide-by-zero: "attempt to divide by zero"
                 overflow: "math or number overflow"
                 positive: "positive number required"
             ]
