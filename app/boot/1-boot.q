@@ -1,71 +1,57 @@
 ; Boot block: action specs, native specs, mezzanine definitions, the system object.
+; An argument without a type block takes a value of any type.
 [
   [ ; actions
-    add: action ["Adds two values." value1 [any-type!] value2 [any-type!]]
-    subtract: action [
-        "Subtracts the second value from the first."
-        value1 [any-type!] value2 [any-type!]
-    ]
-    multiply: action ["Multiplies two values." value1 [any-type!] value2 [any-type!]]
-    divide: action ["Divides the first value by the second." value1 [any-type!] value2 [any-type!]]
+    add: action ["Adds two values." value1 value2]
+    subtract: action ["Subtracts the second value from the first." value1 value2]
+    multiply: action ["Multiplies two values." value1 value2]
+    divide: action ["Divides the first value by the second." value1 value2]
     remainder: action [
         "Answers what is left after dividing the first value by the second."
-        value1 [any-type!] value2 [any-type!]
+        value1 value2
     ]
     power: action ["Raises a number to a power." number [number!] exponent [number!]]
     and~: action [
         "Answers both values combined with a bitwise and (true when both are true)."
-        value1 [any-type!] value2 [any-type!]
+        value1 value2
     ]
     or~: action [
         "Answers both values combined with a bitwise or (true when either is true)."
-        value1 [any-type!] value2 [any-type!]
+        value1 value2
     ]
-    xor~: action [
-        "Answers both values combined with a bitwise exclusive or."
-        value1 [any-type!] value2 [any-type!]
-    ]
+    xor~: action ["Answers both values combined with a bitwise exclusive or." value1 value2]
     same?: action [
         "True when both are the same value (the same series, object or identical scalar)."
-        value1 [any-type!] value2 [any-type!]
+        value1 value2
     ]
-    equal?: action ["True when the values are equal." value1 [any-type!] value2 [any-type!]]
+    equal?: action ["True when the values are equal." value1 value2]
     strict-equal?: action [
         "True when the values are equal and of the same datatype, letter case counting."
-        value1 [any-type!] value2 [any-type!]
+        value1 value2
     ]
-    not-equal?: action ["True when the values are not equal." value1 [any-type!] value2 [any-type!]]
+    not-equal?: action ["True when the values are not equal." value1 value2]
     strict-not-equal?: action [
         "True when the values differ in value, datatype or letter case."
-        value1 [any-type!] value2 [any-type!]
+        value1 value2
     ]
-    greater?: action [
-        "True when the first value is greater than the second."
-        value1 [any-type!] value2 [any-type!]
-    ]
-    lesser?: action [
-        "True when the first value is less than the second."
-        value1 [any-type!] value2 [any-type!]
-    ]
+    greater?: action ["True when the first value is greater than the second." value1 value2]
+    lesser?: action ["True when the first value is less than the second." value1 value2]
     greater-or-equal?: action [
         "True when the first value is greater than or equal to the second."
-        value1 [any-type!] value2 [any-type!]
+        value1 value2
     ]
     lesser-or-equal?: action [
         "True when the first value is less than or equal to the second."
-        value1 [any-type!] value2 [any-type!]
+        value1 value2
     ]
-    minimum: action ["Answers the smaller of two values." value1 [any-type!] value2 [any-type!]]
-    maximum: action ["Answers the larger of two values." value1 [any-type!] value2 [any-type!]]
+    minimum: action ["Answers the smaller of two values." value1 value2]
+    maximum: action ["Answers the larger of two values." value1 value2]
     negate: action ["Changes the sign of a number." number [number!]]
-    complement: action [
-        "Answers the one's complement of a value (every bit flipped)."
-        value [any-type!]
-    ]
-    absolute: action ["Answers the value without its sign." value [any-type!]]
+    complement: action ["Answers the one's complement of a value (every bit flipped)." value]
+    absolute: action ["Answers the value without its sign." value]
     random: action [
         "Answers a random value of the same datatype, or shuffles a series."
-        value [any-type!] /seed /secure /only
+        value /seed /secure /only
     ]
     odd?: action ["True for an odd number." number [number!]]
     even?: action ["True for an even number." number [number!]]
@@ -112,27 +98,24 @@
     ninth: action ["Answers the ninth value of a series." series [series! port!]]
     tenth: action ["Answers the tenth value of a series." series [series! port!]]
     last: action ["Answers the last value of a series." series [series! port!]]
-    path: action ["Selects a value by a path step." value [any-type!] selector [any-type!]]
+    path: action ["Selects a value by a path step." value selector]
     find: action [
         "Finds a value in a series; answers the series at it, or none."
-        series [series! port!] value [any-type!] /part range [integer! series!] /only /case /any /with wild [string!] /skip size [integer!] /match /tail /last /reverse
+        series [series! port!] value /part range [integer! series!] /only /case /any /with wild [string!] /skip size [integer!] /match /tail /last /reverse
     ]
     select: action [
         "Finds a value in a series; answers the value after it, or none."
-        series [series! port!] value [any-type!] /part range [integer! series!] /only /case /any /with wild [string!] /skip size [integer!]
+        series [series! port!] value /part range [integer! series!] /only /case /any /with wild [string!] /skip size [integer!]
     ]
-    make: action [
-        "Makes a value of a datatype, or a new value from a prototype."
-        type [any-type!] spec [any-type!]
-    ]
-    to: action ["Converts a value to a datatype." type [any-type!] spec [any-type!]]
+    make: action ["Makes a value of a datatype, or a new value from a prototype." type spec]
+    to: action ["Converts a value to a datatype." type spec]
     copy: action [
         "Copies a series (or the part of it from the position)."
-        value [any-type!] /part range [integer! series!] /deep
+        value /part range [integer! series!] /deep
     ]
     insert: action [
         "Inserts a value into a series; answers the series just past it."
-        series [series! port!] value [any-type!] /part range [integer! series!] /only /dup count [integer!]
+        series [series! port!] value /part range [integer! series!] /only /dup count [integer!]
     ]
     remove: action [
         "Removes values from a series at its position."
@@ -140,12 +123,9 @@
     ]
     change: action [
         "Changes values in a series; answers the series just past the change."
-        series [series! port!] value [any-type!] /part range [integer! series!] /only /dup count [integer!]
+        series [series! port!] value /part range [integer! series!] /only /dup count [integer!]
     ]
-    poke: action [
-        "Puts a value at an index of a series."
-        value [any-type!] index [integer! pair!] data [any-type!]
-    ]
+    poke: action ["Puts a value at an index of a series." value index [integer! pair!] data]
     clear: action ["Removes everything from the position to the tail." series [series! port!]]
     trim: action [
         "Removes spaces (or other characters) from a text."
@@ -180,7 +160,7 @@
     ]
     unbind: native ["Unbinds the words of a block." words [block! any-word!] /deep]
     bound?: native ["Answers the context a word is bound to." words [block! any-word!]]
-    break: native ["Leaves the innermost loop." /return value [any-type!]]
+    break: native ["Leaves the innermost loop." /return value]
     case: native ["Evaluates the block after the first true condition." block [block!] /all]
     catch: native [
         "Evaluates a block; a throw inside ends it with the thrown value."
@@ -188,14 +168,14 @@
     ]
     checksum: native [
         "Answers a checksum or hash of data."
-        data [any-type!] /tcp /secure /hash size [integer!] /method word [any-word! block!] /key key-value [any-string! binary!]
+        data /tcp /secure /hash size [integer!] /method word [any-word! block!] /key key-value [any-string! binary!]
     ]
-    comment: native ["Ignores its argument." value [any-type!]]
+    comment: native ["Ignores its argument." value]
     debase: native [
         "Decodes a base-64 (or base-16 or base-2) text into a binary."
-        value [any-type!] /base base-value [integer!]
+        value /base base-value [integer!]
     ]
-    dehex: native ["Decodes the %xx escapes of a text." value [any-type!]]
+    dehex: native ["Decodes the %xx escapes of a text." value]
     exclude: native [
         "Answers the values of the first set that are not in the second."
         set1 [series! bitset!] set2 [series! bitset!] /case /skip size [integer!]
@@ -204,31 +184,28 @@
         "Answers the values that are in one set but not in both."
         set1 [series! bitset!] set2 [series! bitset!] /case /skip size [integer!]
     ]
-    disarm: native ["Answers an object with the fields of an error." error [any-type!]]
-    do: native [
-        "Evaluates a block, a script file, a text or a function."
-        value [any-type!] /args arg [any-type!] /next
-    ]
+    disarm: native ["Answers an object with the fields of an error." error]
+    do: native ["Evaluates a block, a script file, a text or a function." value /args arg /next]
     either: native [
         "Evaluates the first block when the condition is true, else the second."
-        condition [any-type!] true-block [block!] false-block [block!]
+        condition true-block [block!] false-block [block!]
     ]
     else: native ["Has no effect."]
     enbase: native [
         "Encodes data in base 64 (or base 16 or base 2)."
-        value [any-type!] /base base-value [integer!]
+        value /base base-value [integer!]
     ]
     exit: native ["Leaves the current function with no value."]
     foreach: native [
         "Evaluates a body for each value of a series."
-        'word [any-word! block!] data [any-type!] body [block!]
+        'word [any-word! block!] data body [block!]
     ]
     remove-each: native [
         "Removes the values of a series for which the body is true."
-        'word [any-word! block!] data [any-type!] body [block!]
+        'word [any-word! block!] data body [block!]
     ]
-    form: native ["Answers the text of a value as a user reads it." value [any-type!]]
-    free: native ["Frees the resources of a value." value [any-type!]]
+    form: native ["Answers the text of a value as a user reads it." value]
+    free: native ["Frees the resources of a value." value]
     get: native ["Answers the value of a word." word [any-word! block!] /any]
     get-env: native [
         "Answers the value of an environment variable, or none."
@@ -238,7 +215,7 @@
     halt: native ["Stops evaluation."]
     if: native [
         "Evaluates a block when the condition is true."
-        condition [any-type!] then-block [block!] /else else-block [block!]
+        condition then-block [block!] /else else-block [block!]
     ]
     in: native [
         "Answers the word bound to an object, or none."
@@ -261,76 +238,67 @@
         "Answers the series at its largest value."
         series [series! port!] /skip size [integer!] /case
     ]
-    mold: native [
-        "Answers the text of a value as the language writes it."
-        value [any-type!] /only /all /flat
-    ]
+    mold: native ["Answers the text of a value as the language writes it." value /only /all /flat]
     new-line: native [
         "Sets or clears the line break before a value of a block."
-        block [block!] value [any-type!] /all /skip size [integer!]
+        block [block!] value /all /skip size [integer!]
     ]
     new-line?: native ["True when a line break comes before the value." block [block!]]
-    not: native ["Answers the logical opposite of a value." value [any-type!]]
+    not: native ["Answers the logical opposite of a value." value]
     now: native [
         "Answers the current date and time, or a part of it."
         /year /month /day /time /zone /date /weekday /yearday /precise /utc
     ]
     access-os: native [
         "Reads or sets a value of the operating system."
-        field [word! integer!] /set value [any-type!]
+        field [word! integer!] /set value
     ]
     parse: native [
         "Matches a series against rules."
         input [series!] rules [block! string! char! none!] /all /case
     ]
-    prin: native ["Prints a value without a line break." value [any-type!]]
-    print: native ["Prints a value and a line break; a block is reduced first." value [any-type!]]
-    quit: native ["Ends the interpreter." /return value [any-type!]]
+    prin: native ["Prints a value without a line break." value]
+    print: native ["Prints a value and a line break; a block is reduced first." value]
+    quit: native ["Ends the interpreter." /return value]
     recycle: native ["Collects unused memory." /off /on /torture]
     reduce: native [
         "Evaluates each expression of a block; answers a block of the values."
-        value [any-type!] /only words [block! any-word!]
+        value /only words [block! any-word!]
     ]
-    compose: native [
-        "Evaluates the parens of a block; answers a new block."
-        value [any-type!] /deep /only
-    ]
+    compose: native ["Evaluates the parens of a block; answers a new block." value /deep /only]
     construct: native ["Makes an object from a block." block [block!] /with object [object!]]
     repeat: native [
         "Evaluates a body with a word counting from 1 to a number."
-        'word [any-word! block!] value [any-type!] body [block!]
+        'word [any-word! block!] value body [block!]
     ]
-    return: native ["Leaves the current function with a value." value [any-type!]]
-    reverse: native ["Reverses a series in place." value [any-type!] /part range [integer! series!]]
+    return: native ["Leaves the current function with a value." value]
+    reverse: native ["Reverses a series in place." value /part range [integer! series!]]
     save: native [
         "Saves a value to a file in the form load reads."
-        where [file! url! binary! string! none!] value [any-type!] /header header-data [block! object!] /bmp /png /all
+        where [file! url! binary! string! none!] value /header header-data [block! object!] /bmp /png /all
     ]
-    script?: native ["Answers the script header of a text or file, or none." value [any-type!]]
+    script?: native ["Answers the script header of a text or file, or none." value]
     set: native [
         "Sets a word (or the words of a block) to a value."
-        word [any-word! block!] value [any-type!] /any /pad
+        word [any-word! block!] value /any /pad
     ]
-    set-env: native ["Sets an environment variable." var [any-string! any-word!] value [any-type!]]
+    set-env: native ["Sets an environment variable." var [any-string! any-word!] value]
     shift: native [
         "Shifts the bits of an integer."
-        data [any-type!] bits [integer!] /left /logical /part length [integer!]
+        data bits [integer!] /left /logical /part length [integer!]
     ]
     switch: native [
         "Evaluates the block that follows the matching value."
-        value [any-type!] cases [block!] /default case [block!] /all
+        value cases [block!] /default case [block!] /all
     ]
-    throw: native [
-        "Throws a value to the innermost catch."
-        value [any-type!] /name word [any-word! block!]
-    ]
-    to-hex: native ["Answers the hexadecimal text of an integer or tuple." value [any-type!]]
-    trace: native ["Turns tracing on or off." mode [any-type!] /net /function]
+    throw: native ["Throws a value to the innermost catch." value /name word [any-word! block!]]
+    to-hex: native ["Answers the hexadecimal text of an integer or tuple." value]
+    trace: native ["Turns tracing on or off." mode /net /function]
     try: native [
         "Evaluates a block; answers an error value when an error is raised."
         block [block!]
     ]
-    type?: native ["Answers the datatype of a value." value [any-type!] /word]
+    type?: native ["Answers the datatype of a value." value /word]
     union: native [
         "Answers the values of both sets, each once."
         set1 [series! bitset!] set2 [series! bitset!] /case /skip size [integer!]
@@ -339,30 +307,27 @@
         "Answers the values of a set, each once."
         set [series! bitset!] /case /skip size [integer!]
     ]
-    unless: native [
-        "Evaluates a block when the condition is false."
-        condition [any-type!] block [block!]
-    ]
-    unprotect: native ["Allows a word to be changed again." value [any-type!]]
+    unless: native ["Evaluates a block when the condition is false." condition block [block!]]
+    unprotect: native ["Allows a word to be changed again." value]
     unset: native ["Leaves a word without a value." word [any-word! block!]]
     until: native ["Evaluates a block until it answers true." block [block!]]
     use: native ["Evaluates a body with local words." words [block! any-word!] body [block!]]
-    value?: native ["True when a word has a value." value [any-type!]]
+    value?: native ["True when a word has a value." value]
     while: native [
         "Evaluates a body while a condition block answers true."
         cond-block [block!] body-block [block!]
     ]
-    compress: native ["Compresses data." data [any-type!]]
-    decompress: native ["Decompresses data." data [any-type!]]
+    compress: native ["Compresses data." data]
+    decompress: native ["Decompresses data." data]
     secure: native ["Sets the security level." 'level [word! block!]]
     open: native [
         "Opens a port."
-        spec [any-type!] /binary /string /direct /seek /new /read /write /no-wait /lines /with end-of-line [string! char!] /allow access [any-type!] /mode args [any-type!] /custom params [any-type!] /skip length [integer!]
+        spec /binary /string /direct /seek /new /read /write /no-wait /lines /with end-of-line [string! char!] /allow access /mode args /custom params /skip length [integer!]
     ]
     close: native ["Closes a port." port [port!]]
     read: native [
         "Reads a file, a directory or a URL."
-        source [file! url! string! binary! block!] /binary /string /direct /no-wait /lines /part size [integer!] /with end-of-line [string! char!] /mode args [any-type!] /custom params [any-type!] /skip length [integer!]
+        source [file! url! string! binary! block!] /binary /string /direct /no-wait /lines /part size [integer!] /with end-of-line [string! char!] /mode args /custom params /skip length [integer!]
     ]
     read-io: native [
         "Reads from a port into a buffer."
@@ -374,24 +339,24 @@
     ]
     write: native [
         "Writes a value to a file or a URL."
-        destination [file! url! port!] value [any-type!] /binary /string /direct /append /no-wait /lines /part size [integer!] /with end-of-line [string! char!] /allow access [any-type!] /mode args [any-type!] /custom params [any-type!]
+        destination [file! url! port!] value /binary /string /direct /append /no-wait /lines /part size [integer!] /with end-of-line [string! char!] /allow access /mode args /custom params
     ]
     update: native ["Updates a port." port [port!]]
     query: native ["Answers the state of a port or file." target [file! url! port!] /clear]
-    wait: native ["Waits for a time or for ports." value [any-type!] /all]
+    wait: native ["Waits for a time or for ports." value /all]
     input?: native ["True when input is waiting."]
     exp: native ["Raises e to a power." power [number!]]
-    log-10: native ["Answers the logarithm to base 10." value [any-type!]]
-    log-2: native ["Answers the logarithm to base 2." value [any-type!]]
-    log-e: native ["Answers the natural logarithm." value [any-type!]]
-    square-root: native ["Answers the square root of a number." value [any-type!]]
-    cosine: native ["Answers the cosine of an angle in degrees." value [any-type!] /radians]
-    sine: native ["Answers the sine of an angle in degrees." value [any-type!] /radians]
-    tangent: native ["Answers the tangent of an angle in degrees." value [any-type!] /radians]
-    arccosine: native ["Answers the angle in degrees of a cosine." value [any-type!] /radians]
-    arcsine: native ["Answers the angle in degrees of a sine." value [any-type!] /radians]
-    arctangent: native ["Answers the angle in degrees of a tangent." value [any-type!] /radians]
-    protect: native ["Keeps a word from being changed." value [any-type!]]
+    log-10: native ["Answers the logarithm to base 10." value]
+    log-2: native ["Answers the logarithm to base 2." value]
+    log-e: native ["Answers the natural logarithm." value]
+    square-root: native ["Answers the square root of a number." value]
+    cosine: native ["Answers the cosine of an angle in degrees." value /radians]
+    sine: native ["Answers the sine of an angle in degrees." value /radians]
+    tangent: native ["Answers the tangent of an angle in degrees." value /radians]
+    arccosine: native ["Answers the angle in degrees of a cosine." value /radians]
+    arcsine: native ["Answers the angle in degrees of a sine." value /radians]
+    arctangent: native ["Answers the angle in degrees of a tangent." value /radians]
+    protect: native ["Keeps a word from being changed." value]
     lowercase: native [
         "Turns a text into lower case."
         string [any-string! binary!] /part range [integer! series!]
@@ -406,15 +371,12 @@
     ]
     detab: native ["Turns tabs into spaces." string [any-string! binary!] /size number [number!]]
     connected?: native ["True when a network is reachable."]
-    browse: native ["Opens a URL in the web browser." value [any-type!] /only]
+    browse: native ["Opens a URL in the web browser." value /only]
     launch: native [
         "Runs a script in a new interpreter process."
-        value [any-type!] /reboot /uninstall /link url [url!] /quit /secure-cmd /as-is /install
+        value /reboot /uninstall /link url [url!] /quit /secure-cmd /as-is /install
     ]
-    run: native [
-        "Runs a file with the program for its kind."
-        file [file! string!] /as suffix [any-type!]
-    ]
+    run: native ["Runs a file with the program for its kind." file [file! string!] /as suffix]
     set-browser-path: native ["Sets the web browser to use." path [file! string!]]
     stats: native [
         "Answers statistics of the interpreter."
@@ -433,14 +395,8 @@
         path [file! string!]
     ]
     to-quarn-file: native ["Turns an operating system file name into a file!." path [file! string!]]
-    encloak: native [
-        "Scrambles a binary with a key."
-        data [any-type!] key [any-string! binary!] /with
-    ]
-    decloak: native [
-        "Unscrambles a binary with a key."
-        data [any-type!] key [any-string! binary!] /with
-    ]
+    encloak: native ["Scrambles a binary with a key." data key [any-string! binary!] /with]
+    decloak: native ["Unscrambles a binary with a key." data key [any-string! binary!] /with]
     create-link: native [
         "Makes a shortcut to a file."
         source [file! url! string! binary! block!] dest [file!] /start dir [file!] /note desc [string!] /args arg-str [string!]

@@ -100,10 +100,10 @@ dump-obj: func [
     foreach word words-of obj [
         if any [not match find form word pat] [
             value: get/any in obj word
-            text: either any-function? :value [
-                any [title-of :value "(function)"]
-            ] [
-                copy/part mold/flat :value 50
+            text: case [
+                any-function? :value [any [title-of :value "(function)"]]
+                object? :value [copy/part mold words-of value 50]    ; its fields: it may hold itself
+                true [copy/part mold/flat :value 50]
             ]
             append out ajoin ["    " form word " " type?/word :value " " text]
         ]
