@@ -5,9 +5,12 @@
 #include "core/series.h"
 #include "core/symbol.h"
 
-// An image is the table of the spellings its words use, then the value: each value is its
-// 32-byte cell, and a word or a series follows its cell with what the cell points to (a word
-// the number of its spelling, a text or binary its bytes, a block its values).
+// An image is the table of the spellings its words use, then the value. A value is a byte:
+// its datatype for a word or series whose cell holds nothing else (the common case), or
+// kFullCell followed by the whole 32-byte cell. A word or a series then adds what the cell
+// points to: a word the number of its spelling, a series its kind, length, line flag and
+// bytes or values. Numbers are written in 7-bit groups, low first.
+static const uint8_t kFullCell = 0xFF;
 
 static bool has_bytes(int t) { return is_text_type(t) || is_bytes_type(t); }
 
@@ -18,7 +21,11 @@ struct Writer {
     std::unordered_map<const Symbol*, int32_t> numbers;
 
     void put(std::string& out, const void* p, size_t n) { out.append(static_cast<const char*>(p), n); }
-    void put_i32(std::string& out, int32_t n) { put(out, &n, sizeof n); }
+    void put_i32(std::string& out, int32_t n) {
+        uint32_t u = (uint32_t)n;
+        for (; u >= 0x80; u >>= 7) out += (char)((u & 0x7F) | 0x80);
+        out += (char)u;
+    }
 
     int32_t number_of(const Symbol* s) {
         auto found = numbers.find(s);
@@ -32,15 +39,22 @@ struct Writer {
         if (is_func_type(v.type) || v.type == T_OBJECT || v.type == T_ERROR || v.type == T_IMAGE ||
             v.type >= T_LIBRARY)
             return false;
-        Value cell = v;
-        if (is_word_type(v.type) || is_block_type(v.type) || has_bytes(v.type)) memset(&cell.ptr, 0, 24);
-        put(values, &cell, sizeof cell);
+        bool points = is_word_type(v.type) || is_block_type(v.type) || has_bytes(v.type);
+        if (points && v.count == 0 && v.flag == 0 && v.spare == 0 && v.index == 0) {
+            values += (char)v.type;
+        } else {
+            Value cell = v;
+            if (points) memset(&cell.ptr, 0, 24);
+            values += (char)kFullCell;
+            put(values, &cell, sizeof cell);
+        }
         if (is_word_type(v.type)) {
             put_i32(values, number_of(v.word.sym));
-        } else if (has_bytes(v.type) || is_block_type(v.type)) {
+        } else if (points) {
             const Series* s = v.ser;
-            int32_t head[3] = {s->kind, s->len, s->lineflag};
-            put(values, head, sizeof head);
+            values += (char)s->kind;
+            put_i32(values, s->len);
+            values += (char)(s->lineflag != 0);
             if (s->kind != SK_VALUES) {
                 put(values, s->data, (size_t)s->len);
             } else {
@@ -64,10 +78,18 @@ struct Reader {
         memcpy(dst, p, n);
         p += n;
     }
+    uint8_t byte() {
+        if (p == end) bad();
+        return *p++;
+    }
     int32_t i32() {
-        int32_t n;
-        take(&n, sizeof n);
-        return n;
+        uint32_t u = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            uint8_t b = byte();
+            u |= (uint32_t)(b & 0x7F) << shift;
+            if (!(b & 0x80)) return (int32_t)u;
+        }
+        bad();
     }
 
     void read_symbols() {
@@ -84,17 +106,21 @@ struct Reader {
 
     Value value() {
         Value cell;
-        take(&cell, sizeof cell);
+        uint8_t tag = byte();
+        if (tag == kFullCell) {
+            take(&cell, sizeof cell);
+        } else {
+            if (tag >= T_COUNT) bad();
+            cell = val_scalar(tag, 0);
+        }
         if (is_word_type(cell.type)) {
             uint32_t n = (uint32_t)i32();
             if (n >= symbols.size()) bad();
             return val_with_head(val_word_sym(cell.type, symbols[n]), cell.type, cell.index);
         }
         if (!is_block_type(cell.type) && !has_bytes(cell.type)) return cell;
-        int32_t head[3];
-        take(head, sizeof head);
-        int32_t kind = head[0], len = head[1];
-        if (len < 0) bad();
+        int32_t kind = byte(), len = i32(), lineflag = byte();
+        if (len < 0 || (kind != SK_VALUES && kind != SK_TEXT && kind != SK_BYTES)) bad();
         Series* s;
         if (kind == SK_VALUES) {
             size_t base = stack.size();
@@ -109,7 +135,7 @@ struct Reader {
             s = ser_new_packed(kind, p, len);
             p += len;
         }
-        s->lineflag = head[2];
+        s->lineflag = lineflag;
         cell.ser = s;
         return cell;
     }
