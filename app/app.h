@@ -15,3 +15,6 @@ void app_console();
 // Loads and runs a block under the module runner (errors print a module line).
 void app_run_module(const Value& block, const char* title);
 const char* app_boot_text(const char* name, size_t* len);
+// Puts system/read-line (a line of standard input, none at its end) into the system object.
+struct Frame;
+void app_install_read_line(Frame* system);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 #include "app.h"
+#include "codec/image.h"
 #include "codec/scan.h"
 #include "core/frame.h"
 #include "eval/object.h"
@@ -158,7 +159,13 @@ static void install_first_system() {
     set_root("system", val_object(f));
 }
 
+// The boot texts as loaded at build time; a text without an image is scanned here.
+struct BootImage { const char* name; const unsigned char* data; size_t len; };
+extern const BootImage g_boot_images[];
+
 static Value load_boot(const char* name) {
+    for (const BootImage* b = g_boot_images; b->name; b++)
+        if (strcmp(b->name, name) == 0) return image_read(b->data, b->len);
     size_t len;
     return load_cstring(app_boot_text(name, &len));  // embedded with a terminating zero
 }
@@ -257,6 +264,7 @@ void app_startup() {
         if (Frame* sys = root_system()) {
             fill_system(sys);
             set_versions(sys);
+            app_install_read_line(sys);
         }
         Frame* standard = object_in(root_system(), "standard");
         for (const char* n : {"face", "feel", "error", "port", "para", "font", "sound"})

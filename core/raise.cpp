@@ -14,6 +14,17 @@ void raise_error(const char* id, const char* arg1, const char* arg2) {
     set_text(g_raised.id, g_raised.has_id, id);
     set_text(g_raised.arg1, g_raised.has1, arg1);
     set_text(g_raised.arg2, g_raised.has2, arg2);
+    g_raised.has_type = false;
+    if (g_raise_hook) g_raise_hook();
+    throw ScriptError{};
+}
+
+void raise_typed_error(const char* type, const char* id, const char* arg1, const char* arg2, const char* arg3) {
+    set_text(g_raised.id, g_raised.has_id, id);
+    set_text(g_raised.arg1, g_raised.has1, arg1);
+    set_text(g_raised.arg2, g_raised.has2, arg2);
+    set_text(g_raised.arg3, g_raised.has3, arg3);
+    set_text(g_raised.type, g_raised.has_type, type);
     if (g_raise_hook) g_raise_hook();
     throw ScriptError{};
 }

@@ -6,6 +6,8 @@
 struct RaisedError {
     std::string id, arg1, arg2, arg3;
     bool has_id = false, has1 = false, has2 = false, has3 = false;
+    std::string type;       // the category a script named when it raised (make error!)
+    bool has_type = false;
 };
 extern RaisedError g_raised;
 
@@ -17,6 +19,9 @@ extern volatile int g_interrupt_pending;  // set from the signal handler
 
 // Raise an error with an id and up to two argument texts (nullptr: absent).
 [[noreturn]] void raise_error(const char* id, const char* arg1 = nullptr, const char* arg2 = nullptr);
+// Raise an error of a category a script names (cause-error): `try` keeps the category.
+[[noreturn]] void raise_typed_error(const char* type, const char* id, const char* arg1, const char* arg2,
+                                    const char* arg3);
 // Hook run on every raise (the evaluator prints the trace there).
 extern void (*g_raise_hook)();
 

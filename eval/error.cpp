@@ -35,12 +35,37 @@ static const ErrorMap kMap[] = {
     {"cannot-open", 500, "access", "cannot-open", {2, 0, 0}, false},
 };
 
+static Value error_value(ErrorRec* e) {
+    Value v = val_none();
+    v.type = T_ERROR;
+    v.err = e;
+    return v;
+}
+
+// A script-raised error keeps its category and id as given; the code is the category's.
+static Value typed_error(const RaisedError& r, const char* const raised[3], ErrorRec* e) {
+    static const struct { const char* type; int32_t code; } codes[] = {
+        {"throw", 0}, {"note", 100}, {"syntax", 200}, {"script", 300}, {"math", 400},
+        {"access", 500}, {"user", 800}, {"internal", 900}};
+    e->code = 800;
+    for (auto& c : codes)
+        if (r.type == c.type) e->code = c.code;
+    e->type = keep(r.type, true);
+    e->id = keep(r.id, r.has_id);
+    for (int i = 0; i < 3; i++) {
+        e->args[i] = raised[i];
+        e->kinds[i] = 2;
+    }
+    return error_value(e);
+}
+
 Value err_from_raised(Series* near) {
     const RaisedError& r = g_raised;
     ErrorRec* e = static_cast<ErrorRec*>(calloc(1, sizeof(ErrorRec)));
     if (!e) raise_no_memory();
     e->near = near;
     const char* raised[3] = {keep(r.arg1, r.has1), keep(r.arg2, r.has2), keep(r.arg3, r.has3)};
+    if (r.has_type) return typed_error(r, raised, e);
     const ErrorMap* m = nullptr;
     for (const ErrorMap& row : kMap)
         if (r.has_id && r.id == row.raised) m = &row;
@@ -62,10 +87,7 @@ Value err_from_raised(Series* near) {
             for (int i = 0; i < 3; i++) e->args[i] = m->kinds[i] ? raised[i] : nullptr;
         }
     }
-    Value v = val_none();
-    v.type = T_ERROR;
-    v.err = e;
-    return v;
+    return error_value(e);
 }
 
 static const char* text_or_empty(const std::string& s, bool has) { return has ? s.c_str() : ""; }

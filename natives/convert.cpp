@@ -6,6 +6,8 @@
 #include "core/image.h"
 #include "core/raise.h"
 #include "core/series.h"
+#include "codec/mold.h"
+#include "eval/error.h"
 #include "eval/func.h"
 #include "eval/object.h"
 #include "registry.h"
@@ -120,6 +122,29 @@ static Value make_struct(const Value* a, int argc) {
     raise_error("native-not-implemented", "struct!");
 }
 
+// make error! raises: a block [type id arg1 arg2 arg3] names the error, a text is a user
+// message, and an error! value is raised again as it was.
+[[noreturn]] static void make_error(const Value& s) {
+    if (s.type == T_ERROR && s.err) {
+        const ErrorRec* e = s.err;
+        raise_typed_error(e->type ? e->type : "user", e->id ? e->id : "error", e->args[0], e->args[1], e->args[2]);
+    }
+    if (s.type != T_BLOCK && s.type != T_PAREN) {
+        std::string text = mold_text(s, false);
+        raise_typed_error("user", "message", text.c_str(), nullptr, nullptr);
+    }
+    std::string parts[5];
+    bool has[5] = {};
+    const Value* e = val_head(s);
+    for (int64_t i = 0; i < 5 && i < val_len(s); i++) {
+        if (e[i].type == T_NONE || e[i].type == T_UNSET) continue;
+        parts[i] = mold_text(e[i], false);
+        has[i] = true;
+    }
+    auto text = [&](int i) { return has[i] ? parts[i].c_str() : nullptr; };
+    raise_typed_error(has[0] ? text(0) : "user", has[1] ? text(1) : "error", text(2), text(3), text(4));
+}
+
 static Value make_datatype(int t, const Value* a, int argc) {
     const Value& s = a[1];
     switch (t) {
@@ -140,6 +165,7 @@ static Value make_datatype(int t, const Value* a, int argc) {
     case T_BITSET: return bitset_from(s);
     case T_ROUTINE: return make_routine(a);
     case T_STRUCT: return make_struct(a, argc);
+    case T_ERROR: make_error(s);
     default: return val_datatype(t);
     }
 }

@@ -5,3 +5,530 @@ QUARN [
     Name: 2-mezz
     File: %2-mezz.q
 ]
+
+; ---- Datatype aliases and predicates -------------------------------------------------
+
+map!: hash!
+map?: func ["True for a map." value] [hash? :value]
+to-map: func ["Converts to a map." value] [to hash! :value]
+get-path!: get-path!
+get-path?: func ["True for a get-path." value] [get-path! = type? :value]
+to-get-path: func ["Converts to a get-path." value] [to get-path! :value]
+typeset!: block!
+typeset?: func ["True for a typeset (a block of datatypes)." value] [
+    to logic! all [block? :value not empty? value datatype? first reduce value]
+]
+to-typeset: func ["Converts a block of datatypes to a typeset." value] [
+    reduce either block? :value [value] [[value]]
+]
+any-path!: path!
+any-path?: func ["True for any kind of path." value] [
+    type-in? :value [path! set-path! get-path! lit-path!]
+]
+any-object!: object!
+any-object?: func ["True for an object, port or error." value] [type-in? :value [object! error!]]
+scalar!: number!
+scalar?: func ["True for a single value that is not a series or a container." value] [
+    type-in? :value [integer! decimal! char! tuple! pair! money! time! date! logic!]
+]
+type-in?: func ["True when the value's datatype is one of a block of them." value types [block!] /local type] [
+    foreach type reduce types [if type = type? :value [return true]]
+    false
+]
+immediate!: logic!
+internal!: end!
+
+; ---- Reflection ------------------------------------------------------------------------
+
+; The natives answer the plain cases; reflect adds words, types and titles of functions.
+reflect: get in context [
+    native-body: get in system/words 'body-of
+    native-words: get in system/words 'words-of
+    native-values: get in system/words 'values-of
+    reflect: func [
+        "Answers a property of a function or object: spec, body, words, values, types or title."
+        value field [word!] /local spec out
+    ] [
+        spec: either any-function? :value [third :value] [[]]
+        switch/default field [
+            spec [copy spec]
+            body [either function? :value [native-body :value] [native-body value]]
+            words [
+                either any-function? :value [
+                    out: copy []
+                    foreach item spec [
+                        if /local = item [break]
+                        if any [any-word? item] [append out item]
+                    ]
+                    out
+                ] [native-words value]
+            ]
+            values [native-values value]
+            types [
+                out: copy []
+                while [not tail? spec] [
+                    if all [any-word? first spec /local <> first spec not refinement? first spec] [
+                        append/only out either block? pick spec 2 [copy second spec] [none]
+                    ]
+                    spec: next spec
+                ]
+                out
+            ]
+            title [all [string? first spec first spec]]
+        ] [make error! reduce ['script 'invalid-arg field]]
+    ]
+] 'reflect
+spec-of: func ["Answers the spec of a function." value] [reflect :value 'spec]
+body-of: func ["Answers the body of a function or the fields and values of an object." value] [
+    reflect :value 'body
+]
+words-of: func ["Answers the argument words of a function or the field words of an object." value] [
+    reflect :value 'words
+]
+values-of: func ["Answers the values of an object." value] [reflect :value 'values]
+types-of: func ["Answers the type blocks of a function's arguments." value] [reflect :value 'types]
+title-of: func ["Answers the doc string of a function." value] [reflect :value 'title]
+
+; ---- Help ------------------------------------------------------------------------------
+
+dump-obj: func [
+    "Answers a block of lines describing the fields of an object."
+    obj [object!] /match "Only fields whose name contains this" pat
+    /local out value text word
+] [
+    out: copy []
+    foreach word words-of obj [
+        if any [not match find form word pat] [
+            value: get/any in obj word
+            text: case [
+                any-function? :value [any [title-of :value "(function)"]]
+                object? :value [copy/part mold words-of value 50]    ; its fields: it may hold itself
+                true [copy/part mold/flat :value 50]
+            ]
+            append out ajoin ["    " form word " " type?/word :value " " text]
+        ]
+    ]
+    out
+]
+
+help: func [
+    "Prints information about a word, a datatype, an object, or words containing a text."
+    'word /local value args refs found doc w help-line
+] [
+    help-line: func [word doc types] [
+        ajoin ["^-" mold word either doc [join " -- " doc] [""] either types [join " " mold types] [""]]
+    ]
+    if any [unset? get/any 'word none? :word] [
+        print "QUARN 2 clone -- help"
+        print "  help word        show information about a word"
+        print "  help             this message"
+        print "  Type  help print  to try it."
+        exit
+    ]
+    if string? :word [
+        found: copy []
+        foreach w words-of system/words [if find form w word [append found w]]
+        either empty? found [print ["No word contains" mold word]] [print form sort found]
+        exit
+    ]
+    if not word? :word [print mold :word exit]
+    if not value? word [print ajoin [word ": undefined"] exit]
+    value: get/any word
+    if datatype? :value [
+        found: copy []
+        foreach w words-of system/words [
+            if all [value? in system/words w value = type? get/any in system/words w] [append found w]
+        ]
+        print [word "is a datatype. Words holding such values:"]
+        print either empty? found ["    (none)"] [form sort found]
+        exit
+    ]
+    if object? :value [
+        print [word "is an object with these fields:"]
+        foreach line dump-obj value [print line]
+        exit
+    ]
+    if not any-function? :value [
+        print ajoin [word " is a " mold type? :value " value: " mold :value]
+        exit
+    ]
+    ; args: [word doc types] for each argument; refs: [refinement doc [its arguments]]
+    args: copy [] refs: copy []
+    foreach item spec-of :value [
+        if /local = item [break]
+        case [
+            refinement? item [append/only refs reduce [item none copy []]]
+            all [any-word? item empty? refs] [append/only args reduce [item none none]]
+            any-word? item [append/only third last refs reduce [item none none]]
+            string? item [
+                case [
+                    all [empty? refs empty? args] [doc: item]
+                    all [not empty? refs empty? third last refs] [poke last refs 2 item]
+                    not empty? refs [poke last third last refs 2 item]
+                    true [poke last args 2 item]
+                ]
+            ]
+            block? item [
+                case [
+                    empty? refs [if not empty? args [poke last args 3 item]]
+                    not empty? third last refs [poke last third last refs 3 item]
+                ]
+            ]
+        ]
+    ]
+    w: ajoin ["USAGE:^/^-" word]
+    foreach a args [append append w " " mold first a]
+    foreach r refs [
+        append append w " " mold first r
+        foreach a third r [append append w " " mold first a]
+    ]
+    print w
+    print "DESCRIPTION:"
+    if doc [print join "^-" doc]
+    print ajoin ["^-" word " is a " type?/word :value " value."]
+    found: false
+    foreach a args [if any [second a third a] [found: true]]
+    if found [
+        print "ARGUMENTS:"
+        foreach a args [print help-line first a second a third a]
+    ]
+    if not empty? refs [
+        print "REFINEMENTS:"
+        foreach r refs [
+            print help-line first r second r none
+            foreach a third r [print join "^-" help-line first a second a third a]
+        ]
+    ]
+    exit
+]
+?: :help
+
+source: func ["Prints the source of a function." 'word /local value] [
+    if not value? word [print [word "is not defined"] exit]
+    value: get word
+    either all [function? :value not native? :value] [
+        print [ajoin [form word ":"] mold :value]
+    ] [
+        print [word "is a" type?/word :value "value; its source is not in the language"]
+    ]
+    exit
+]
+
+what: func ["Lists every function with the first line of its description." /local value] [
+    foreach word sort words-of system/words [
+        if any-function? value: get/any in system/words word [
+            print [head insert/dup tail form word " " 16 - length? form word  any [title-of :value ""]]
+        ]
+    ]
+    exit
+]
+
+about: func ["Prints the name and version of the interpreter."] [
+    print ["QUARN 2 clone" system/version "--" system/product]
+    print "A small homoiconic scripting language; type  help  to start."
+]
+usage: func ["Prints the command-line usage."] [
+    print "Usage: quarn-view [options] [script]"
+    print "  -s file   run script^/  -q        quiet^/  --do code run code"
+]
+license: func ["Prints the license."] [print system/license]
+upgrade: func ["Says whether a newer version exists: this build fetches nothing."] [
+    print "There is nothing to upgrade from here: this interpreter fetches no updates."
+]
+
+delta-time: func ["Answers the time a block takes to run." block [block!] /local start] [
+    start: now/time/precise
+    do block
+    now/time/precise - start
+]
+dt: :delta-time
+speed?: func [
+    "Measures evaluation speed: a rough count of loops per second."
+    /no-io "Left out: this build measures no input and output" /times "Answer the block of times"
+    /local t n
+] [
+    n: 0
+    t: delta-time [loop 100000 [n: n + 1]]
+    t: to decimal! t
+    either times [reduce [t]] [either zero? t [0] [to integer! 100000 / t]]
+]
+
+; ---- Text helpers -----------------------------------------------------------------------
+
+deline: func [
+    "Turns CR LF and lone CR line ends into LF; /lines answers a block of lines."
+    string [any-string!] /lines /local out pos
+] [
+    string: replace/all replace/all string "^M^/" "^/" "^M" "^/"
+    if not lines [return string]
+    out: copy []
+    while [pos: find string "^/"] [
+        append out copy/part string pos
+        string: next pos
+    ]
+    if not tail? string [append out copy string]
+    out
+]
+enline: func [
+    "Turns line ends into CR LF (or the /with text); a block of lines is joined."
+    series [any-string! block!] /with "Line end to use" end-of-line [string! char!] /local out
+] [
+    end-of-line: any [end-of-line crlf]
+    if block? series [
+        out: copy ""
+        foreach line series [append append out line end-of-line]
+        return out
+    ]
+    replace/all series "^/" end-of-line
+]
+ascii?: func ["True when every character is below 128." value [any-string! char! binary!] /local c] [
+    foreach c either char? value [reduce [value]] [value] [if 127 < to integer! c [return false]]
+    true
+]
+latin1?: func ["True when every character is below 256." value [any-string! char! binary!] /local c] [
+    foreach c either char? value [reduce [value]] [value] [if 255 < to integer! c [return false]]
+    true
+]
+utf?: func [
+    "Answers 8, 16, -16, 32 or -32 from a byte-order mark, 0 when there is none."
+    data [binary!]
+] [
+    case [
+        #{EFBBBF} = copy/part data 3 [8]
+        #{0000FEFF} = copy/part data 4 [32]
+        #{FFFE0000} = copy/part data 4 [-32]
+        #{FEFF} = copy/part data 2 [16]
+        #{FFFE} = copy/part data 2 [-16]
+        true [0]
+    ]
+]
+invalid-utf?: func [
+    "Answers the position of the first byte that is not valid UTF-8, or none."
+    data [binary!] /utf "Only 8 is checked" num [integer!] /local b n
+] [
+    while [not tail? data] [
+        b: first data
+        n: case [b < 128 [0] b < 192 [-1] b < 224 [1] b < 240 [2] b < 248 [3] true [-1]]
+        if any [n < 0 n >= length? data] [return data]
+        loop n [
+            data: next data
+            b: first data
+            if any [b < 128 b > 191] [return data]
+        ]
+        data: next data
+    ]
+    none
+]
+
+build-tag: func [
+    "Makes a tag from a block: a word names it, then words with their values are attributes."
+    values [block!] /local out value
+] [
+    out: copy ""
+    while [not tail? values] [
+        value: first values
+        either all [word? value not tail? next values not word? second values] [
+            append out ajoin [" " form value {="} form second values {"}]
+            values: next values
+        ] [
+            append out ajoin [" " form value]
+        ]
+        values: next values
+    ]
+    to tag! next out
+]
+; Only words and paths in the markup are looked up: the text itself is never evaluated.
+build-markup: func [
+    "Replaces each <%word%> in a text by the formed value of the word (or path)."
+    content [string!] /quiet "Leave unknown words out rather than showing them"
+    /local out pos end name value
+] [
+    out: copy ""
+    while [pos: find content "<%"] [
+        append out copy/part content pos
+        if none? end: find pos "%>" [break]
+        name: attempt [load trim copy/part skip pos 2 end]
+        value: either all [any [word? :name path? :name] value? first to block! :name] [
+            form get :name
+        ] [
+            either quiet [""] [copy/part pos skip end 2]
+        ]
+        append out value
+        content: skip end 2
+    ]
+    append out content
+]
+; The CGI text is split and decoded; nothing in it is loaded or evaluated.
+decode-cgi: func [
+    "Answers a block of set-words and strings from a CGI query text."
+    args [any-string! none!] /local out pair pos name value
+] [
+    out: copy []
+    if none? args [return out]
+    args: to string! args
+    while [not tail? args] [
+        pos: any [find args "&" tail args]
+        pair: copy/part args pos
+        args: either tail? pos [pos] [next pos]
+        if not empty? pair [
+            name: pair
+            value: ""
+            if pos: find pair "=" [
+                name: copy/part pair pos
+                value: copy next pos
+            ]
+            name: dehex replace/all name "+" " "
+            value: dehex replace/all value "+" " "
+            if all [not empty? name name: attempt [to set-word! name]] [
+                either pos: find out name [
+                    either block? second pos [append second pos value] [
+                        poke pos 2 reduce [second pos value]
+                    ]
+                ] [
+                    repend out [name value]
+                ]
+            ]
+        ]
+    ]
+    out
+]
+read-cgi: func [
+    "Reads the CGI query: the QUERY_STRING variable, or standard input for a POST."
+    /limit "At most this many characters" size [integer!] /local data
+] [
+    data: either "POST" = get-env "REQUEST_METHOD" [
+        any [input ""]
+    ] [
+        any [get-env "QUERY_STRING" ""]
+    ]
+    if all [limit size < length? data] [data: copy/part data size]
+    data
+]
+
+; ---- User settings: only the name and e-mail address are kept; never a password ----------
+
+write-user: func ["Writes the user's name and e-mail address to the user file."] [
+    save-user
+]
+save-user: func ["Saves the user's name and e-mail address to the user file." /local file] [
+    file: join any [attempt [dirize to file! get-env "HOME"] %./] %.quarn-user.q
+    save file reduce [to set-word! 'name system/user/name to set-word! 'email system/user/email]
+    file
+]
+set-user-name: func ["Sets the user's name." str [string!]] [
+    system/user/name: str
+]
+
+dada?: func ["True in this edition, which has the Dada view system."] [true]
+core-only?: func ["False: this edition has more than the core."] [false]
+
+protect-system: func ["Protects the words of the system against changes." /local word] [
+    foreach word words-of system/words [attempt [protect in system/words word]]
+    exit
+]
+
+; ---- XML -----------------------------------------------------------------------------------
+
+xml-language: context [
+    verbose: false
+    ; An element is [name attributes content]; text is a string in its parent's content.
+    parse-text: func [code [string!] /local stack top pos end tag name attrs text] [
+        top: reduce ['document none copy []]
+        stack: reduce [top]
+        while [not tail? code] [
+            either pos: find code "<" [
+                text: copy/part code pos
+                if not empty? trim copy text [append third last stack text]
+                end: any [find pos ">" tail pos]
+                tag: copy/part next pos end
+                code: either tail? end [end] [next end]
+                case [
+                    find/match tag "?" []
+                    find/match tag "!" []
+                    find/match tag "/" [
+                        if 1 < length? stack [remove back tail stack]
+                    ]
+                    true [
+                        attrs: none
+                        name: tag
+                        if pos: find tag " " [
+                            name: copy/part tag pos
+                            attrs: attributes next pos
+                        ]
+                        either #"/" = last tag [
+                            if #"/" = last name [name: copy/part name (length? name) - 1]
+                            append/only third last stack reduce [name attrs none]
+                        ] [
+                            append/only third last stack reduce [name attrs copy []]
+                            append/only stack last third last stack
+                        ]
+                    ]
+                ]
+            ] [
+                if not empty? trim copy code [append third last stack copy code]
+                code: tail code
+            ]
+        ]
+        top
+    ]
+    attributes: func [text [string!] /local out pos name end] [
+        out: copy []
+        while [pos: find text "="] [
+            name: trim copy/part text pos
+            text: next pos
+            either pos: find text {"} [
+                end: any [find next pos {"} tail pos]
+                repend out [name copy/part next pos end]
+                text: either tail? end [end] [next end]
+            ] [break]
+        ]
+        either empty? out [none] [out]
+    ]
+]
+parse-xml: func ["Parses XML text into nested blocks [name attributes content]." code [string!]] [
+    xml-language/parse-text code
+]
+
+; ---- Checks and versions ---------------------------------------------------------------------
+
+assert: func [
+    "Raises an error when any of the conditions is false or none."
+    conditions [block!] /type "The block holds pairs of a word and a datatype (or block of them)"
+    /local value
+] [
+    either type [
+        while [not tail? conditions] [
+            value: get/any first conditions
+            if not type-in? get/any first conditions append copy [] second conditions [
+                make error! reduce ['script 'expect-arg 'assert first conditions type? get/any first conditions]
+            ]
+            conditions: skip conditions 2
+        ]
+    ] [
+        foreach value reduce conditions [
+            if not :value [make error! reduce ['script 'assert-failed mold/flat conditions]]
+        ]
+    ]
+    true
+]
+cvs-date: func ["Answers the date in a version-control keyword text." date [string!] /local pos] [
+    all [
+        pos: find date "Date: "
+        attempt [to date! replace/all copy/part skip pos 6 10 "/" "-"]
+    ]
+]
+cvs-version: func ["Answers the version tuple in a version-control keyword text." str [string!] /local pos] [
+    all [
+        pos: find str "Revision: "
+        pos: skip pos 10
+        attempt [to tuple! copy/part pos any [find pos " " tail pos]]
+    ]
+]
+do-boot: func [
+    "Runs a boot component (a file, url or block) with arguments, after the ones it depends on."
+    target args dependent /local blk
+] [
+    foreach dep append copy [] dependent [if block? :dep [do dep]]
+    blk: either block? :target [target] [load target]
+    do blk
+]
