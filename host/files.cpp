@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +40,20 @@ void stop_if_interrupted() {
     }
 }
 
-// At most n bytes; 0 at the end, -1 on an error. A signal other than Ctrl-C is retried.
-ssize_t read_some(int fd, void* buf, size_t n) {
+// At most n bytes; 0 at the end, -1 on an error. Pipes, terminals and devices may keep us
+// waiting, and Ctrl-C reaches the interpreter only as a flag, so for them the wait is polled.
+ssize_t read_some(int fd, void* buf, size_t n, bool may_block) {
     for (;;) {
+        if (may_block) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) == 0) {
+                stop_if_interrupted();
+                continue;
+            }
+        }
         ssize_t r = read(fd, buf, n);
         if (r >= 0) return r;
-        if (errno != EINTR) return -1;
+        if (errno != EINTR && errno != EAGAIN) return -1;
         stop_if_interrupted();
     }
 }
@@ -62,8 +71,9 @@ bool write_all(int fd, const char* p, size_t n) {
     return true;
 }
 
+// Opened without waiting for a writer (a named pipe's open would wait unpolled).
 int open_for_reading(const std::string& path, struct stat* st) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     if (fstat(fd, st) != 0 || S_ISDIR(st->st_mode)) {
         close(fd);
@@ -154,7 +164,7 @@ bool read_lines(const std::string& path, int64_t limit, Value* out) {
     LineSplitter lines;
     while (left > 0) {
         stop_if_interrupted();
-        ssize_t r = read_some(f.fd, buf.data(), (size_t)std::min<int64_t>(left, (int64_t)kChunk));
+        ssize_t r = read_some(f.fd, buf.data(), (size_t)std::min<int64_t>(left, (int64_t)kChunk), !S_ISREG(st.st_mode));
         if (r < 0) return false;
         if (r == 0) break;
         lines.feed(buf.data(), (size_t)r);
@@ -197,7 +207,8 @@ bool host_read_bytes(const std::string& path, int64_t limit, uint8_t type, Value
             ser_grow(s, got + 1);
         }
         int64_t room = (want >= 0 ? want : s->cap) - got;
-        ssize_t r = read_some(f.fd, ser_bytes(s) + got, (size_t)std::min<int64_t>(room, 16 * (int64_t)kChunk));
+        ssize_t r = read_some(f.fd, ser_bytes(s) + got, (size_t)std::min<int64_t>(room, 16 * (int64_t)kChunk),
+                              !S_ISREG(st.st_mode));
         if (r < 0) {
             ser_release(s);
             return false;
