@@ -117,40 +117,37 @@ void list_dir(const std::string& path, Value* out) {
 
 // Lines of a file as strings, split as the bytes arrive so that the whole file is never
 // held at once: a line ends at LF, a CR before the LF is dropped, and a last line without
-// LF counts when it is not empty.
+// LF counts when it is not empty (a CR at its end stays: it is not part of a CR LF pair).
 struct LineSplitter {
     Value block = val_block(64);
     std::string partial;
 
     void add_line(const char* p, size_t n) {
-        if (n > 0 && p[n - 1] == '\r') n--;
         if ((int64_t)n > kMaxSeriesBytes) raise_no_memory();
         ser_append_value(block.ser, val_series(T_STRING, ser_new_packed(SK_TEXT, p, (int64_t)n)));
     }
+    void add_ended_line(const char* p, size_t n) { add_line(p, n > 0 && p[n - 1] == '\r' ? n - 1 : n); }
     void feed(const char* p, size_t n) {
         const char* end = p + n;
         while (p < end) {
             const char* lf = static_cast<const char*>(memchr(p, '\n', (size_t)(end - p)));
             if (!lf) {
+                if ((int64_t)(partial.size() + (size_t)(end - p)) > kMaxSeriesBytes) raise_no_memory();
                 partial.append(p, (size_t)(end - p));
                 return;
             }
             if (partial.empty()) {
-                add_line(p, (size_t)(lf - p));
+                add_ended_line(p, (size_t)(lf - p));
             } else {
                 partial.append(p, (size_t)(lf - p));
-                add_line(partial.data(), partial.size());
+                add_ended_line(partial.data(), partial.size());
                 partial.clear();
             }
             p = lf + 1;
         }
     }
     Value finish() {
-        if (!partial.empty()) {
-            // The CR rule is for CR LF pairs only: a lone CR at the very end stays.
-            if ((int64_t)partial.size() > kMaxSeriesBytes) raise_no_memory();
-            ser_append_value(block.ser, val_series(T_STRING, ser_new_packed(SK_TEXT, partial.data(), (int64_t)partial.size())));
-        }
+        if (!partial.empty()) add_line(partial.data(), partial.size());
         return block;
     }
 };

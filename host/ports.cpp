@@ -1,5 +1,7 @@
 // Ports and waits: open, close, port?, wait; the lib_ports table.
 #include <strings.h>
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include "core/frame.h"
 #include "core/series.h"
@@ -50,7 +52,7 @@ NATIVE(n_close) {
 double wait_seconds(const Value& v) {
     switch (v.type) {
     case T_INTEGER: return v.i > 0 ? (double)v.i : -1;
-    case T_DECIMAL: return v.d > 0 ? (double)(int64_t)(v.d * 1000 >= 9e15 ? 9e15 : v.d * 1000) / 1000 : -1;
+    case T_DECIMAL: return v.d > 0 ? std::floor(std::min(v.d, 1e15) * 1000) / 1000 : -1;  // whole ms
     case T_TIME: {
         double ms = (double)v.time.secs * 1000 + v.time.nanos / 1000000;
         return ms > 0 ? ms / 1000 : -1;
