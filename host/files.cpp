@@ -218,8 +218,12 @@ bool host_read_bytes(const std::string& path, int64_t limit, uint8_t type, Value
     return true;
 }
 
+static int open_for_writing(const std::string& path, bool append) {
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+}
+
 bool host_write_bytes(const std::string& path, const void* data, size_t len, bool append) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    int fd = open_for_writing(path, append);
     if (fd < 0) return false;
     bool ok = write_all(fd, static_cast<const char*>(data), len);
     return close(fd) == 0 && ok;
@@ -301,8 +305,7 @@ NATIVE(n_write) {
     *out = val_none();
     std::string path;
     if (!host_resolve(a[0], &path)) return;
-    bool append = fn_ref_used(a, "append");
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    int fd = open_for_writing(path, fn_ref_used(a, "append"));
     if (fd < 0) return;
     bool ok = write_value(fd, a[1], fn_ref_used(a, "lines"), part_size(a));
     if (close(fd) == 0 && ok) *out = a[0];
