@@ -12,6 +12,7 @@
 #include "eval/error.h"
 #include "eval/eval.h"
 #include "eval/func.h"
+#include "host/files.h"
 #include "host/hooks.h"
 #include "natives/registry.h"
 #include "natives/sets.h"
@@ -197,6 +198,7 @@ static void fill_system(Frame* sys) {
     frm_add(opts, sym_intern("script"), val_none());
     frm_add(opts, sym_intern("quiet"), val_logic(false));
     frm_set(sys, sym_intern("options"), val_object(opts));
+    frm_set(sys, sym_intern("file-facts"), host_file_facts_native());
 }
 
 static void set_versions(Frame* sys) {

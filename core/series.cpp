@@ -44,7 +44,7 @@ static void* pack_take(size_t bytes) {
     if (!kPacking) return alloc_or_raise(nullptr, bytes);
     static char* at = nullptr;
     static size_t left = 0;
-    bytes = (bytes + 15) & ~size_t(15);
+    bytes = (bytes + 7) & ~size_t(7);  // 8: what cells and pointers need; texts waste less
     if (bytes > left) {
         at = static_cast<char*>(aligned_alloc(kHugePage, kPackBlock));
         if (!at) raise_no_memory();

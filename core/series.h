@@ -4,15 +4,17 @@
 
 enum SeriesKind : int32_t { SK_BYTES = 3, SK_TEXT = 5, SK_VALUES = 10 };
 
+// 24 bytes: a block of many short strings (the lines of a file) pays this once per string.
 struct Series {
     int32_t refcount;
-    int32_t kind;
     int32_t len;
     int32_t cap;       // for text, not counting the terminating zero
-    int32_t lineflag;  // trailing line break, set by the text loader
-    int32_t packed;    // data lies in a shared block (never freed; moved out when it grows)
+    uint8_t kind;      // SeriesKind
+    uint8_t lineflag;  // trailing line break, set by the text loader
+    uint8_t packed;    // data lies in a shared block (never freed; moved out when it grows)
     void* data;
 };
+static_assert(sizeof(Series) == 24);
 
 Series* ser_new(int kind, int64_t cap);
 // A series of exactly n elements copied from src, its data packed with others': for

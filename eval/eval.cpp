@@ -69,7 +69,7 @@ static void settrace(const Value& w) {
 static void name_function(const Value& w, const Value& v) {
     Func* f = v.fn;
     if (!f) return;
-    if (v.type == T_NATIVE && f->native_index < 0 && !f->is_routine) {
+    if (v.type == T_NATIVE && f->native_index < 0 && !f->native_fn && !f->is_routine) {
         fn_set_native_row(f, reg_find_row(w.word.sym->text));
         f->name = w.word.sym;
     } else if (v.type == T_FUNCTION && !f->name) {

@@ -3,8 +3,27 @@
 #include <string>
 #include "core/value.h"
 
-// The host path of a file! or string!: relative names resolve against system/script/path.
+// Host paths longer than this are refused rather than cut (a cut path names another file).
+constexpr size_t kMaxHostPath = 4095;
+
+// Set by sandboxed runs (the fuzzer): no script may reach files, the network or processes.
+extern bool g_host_sandbox;
+
+// The host path a value designates: a file! or string! from its index, relative names
+// against system/script/path; any other value names that base directory itself.
 std::string host_path_of(const Value& file);
+// As host_path_of, but false (and nothing else) when the path is longer than kMaxHostPath.
+bool host_resolve(const Value& file, std::string* path);
 // When path names a directory: its listing if the name ends in a separator or is "." or
 // "..", else the error cannot-open with the full path. Answers false for anything else.
 bool host_dir_source(const std::string& path, Value* out);
+// The bytes of the file at path, at most limit of them (negative: all), into a new
+// string! or binary!; false when it cannot be opened or read. Files that report no size
+// (pipes, /proc) are read to their end; Ctrl-C stops a long read.
+bool host_read_bytes(const std::string& path, int64_t limit, uint8_t type, Value* out);
+// Writes len bytes at once to a new or truncated file (append: to its end); false when
+// it cannot be opened or any byte cannot be written.
+bool host_write_bytes(const std::string& path, const void* data, size_t len, bool append);
+// The value of system/file-facts: a native function, not a registry row, answering
+// [size modified type] for a target resolved as read does, or none!.
+Value host_file_facts_native();

@@ -5,6 +5,7 @@
 #include "ffi.h"
 #include "natives/convert.h"
 #include "natives/modify.h"
+#include "ports.h"
 #include "sound.h"
 
 // Defined with the load native.
@@ -19,6 +20,7 @@ static bool make_struct_hook(const Value& spec, const Value& data, Value* out) {
 void host_install_hooks() {
     g_load_wav_hook = wav_read;
     g_port_insert_hook = sound_port_insert;
+    g_host_stop_sounds = sound_stop;
     g_load_library_hook = library_load;
     g_make_routine_hook = routine_make;
     g_make_struct_hook = make_struct_hook;

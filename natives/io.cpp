@@ -4,6 +4,7 @@
 #include "codec/mold.h"
 #include "core/series.h"
 #include "eval/eval.h"
+#include "host/files.h"
 #include "registry.h"
 
 static void write_text(const Value& v, bool newline) {
@@ -61,28 +62,32 @@ static bool wants_png(const Value* a, const char* name) {
     return fn_ref_used(a, "png") || (n > 3 && strcasecmp(name + n - 4, ".png") == 0);
 }
 
+// The target resolves as read and write resolve it; none! when it cannot be written.
 NATIVE(n_save) {
-    *out = a[0];
+    *out = val_none();
     if (!is_series_backed(a[0].type)) return;
-    std::string name(val_text(a[0]), (size_t)val_len(a[0]));
+    std::string name;
+    if (!host_resolve(a[0], &name)) return;
     const Value& v = a[1];
     if (v.type == T_IMAGE && wants_png(a, name.c_str())) {
-        if (!g_save_png_hook || !g_save_png_hook(name.c_str(), v)) *out = val_none();
+        if (g_save_png_hook && g_save_png_hook(name.c_str(), v)) *out = a[0];
+        return;
+    }
+    if (v.type == T_STRING) {
+        if (host_write_bytes(name, val_text(v), (size_t)val_len(v), false)) *out = a[0];
         return;
     }
     Value text;
-    if (v.type == T_STRING) text = val_string_n(T_STRING, val_text(v), (size_t)val_len(v));
-    else if (v.type == T_BLOCK) {
+    if (v.type == T_BLOCK) {
         text = val_string_n(T_STRING, "", 0);
         for (int64_t i = 0; i < val_len(v); i++) {
             if (i) ser_append_byte(text.ser, ' ');
             mold_into(text.ser, val_head(v)[i], true);
         }
     } else text = mold_to_string(v, true);
-    if (FILE* f = fopen(name.c_str(), "wb")) {
-        fwrite(ser_text(text.ser), 1, (size_t)text.ser->len, f);
-        fclose(f);
-    }
+    bool ok = host_write_bytes(name, ser_text(text.ser), (size_t)text.ser->len, false);
+    ser_release(text.ser);
+    if (ok) *out = a[0];
 }
 
 extern const NativeImpl lib_io[] = {

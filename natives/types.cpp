@@ -63,7 +63,6 @@ TYPE_TEST(n_bitset_q, T_BITSET)
 
 NATIVE(n_op_q) { *out = val_logic(a[0].type == T_NATIVE && a[0].fn->infix); }
 
-NATIVE(n_port_q) { *out = val_logic(a[0].type == T_OBJECT && frm_find(a[0].obj, "__port")); }
 
 NATIVE(n_identity) { *out = a[0]; }
 NATIVE(n_nothing) { val_clear(out); }
@@ -88,7 +87,7 @@ extern const NativeImpl lib_types[] = {
     {"function?", n_function_q}, {"native?", n_native_q}, {"any-function?", n_any_function_q},
     {"op?", n_op_q}, {"datatype?", n_datatype_q}, {"error?", n_error_q}, {"time?", n_time_q},
     {"date?", n_date_q}, {"money?", n_money_q}, {"image?", n_image_q}, {"vector?", n_vector_q},
-    {"bitset?", n_bitset_q}, {"port?", n_port_q},
+    {"bitset?", n_bitset_q},
     // Stubs.
     {"else", n_identity}, {"unbind", n_identity}, {"new-line", n_identity}, {"entab", n_identity},
     {"detab", n_identity}, {"path", n_identity}, {"alias", n_identity}, {"secure", n_identity},

@@ -1,0 +1,35 @@
+// Event processing. No window exists yet, so a round of events is empty and waiting is
+// sleeping; the window layer puts its event handling where the round is marked.
+#include <time.h>
+#include <cmath>
+#include "core/raise.h"
+#include "events.h"
+#include "files.h"
+
+static double now_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static void handle_pending_events() {
+    if (g_interrupt_pending) {
+        g_interrupt_pending = 0;
+        throw Interrupted{};
+    }
+    // Window events are handled here once windows exist.
+}
+
+void host_process_events(double max_seconds) {
+    handle_pending_events();
+    if (!(max_seconds > 0) || g_host_sandbox) return;
+    double end = now_seconds() + max_seconds;
+    for (;;) {
+        double left = end - now_seconds();
+        if (left <= 0) return;
+        double step = left < 0.01 ? left : 0.01;
+        timespec d{(time_t)step, (long)((step - std::floor(step)) * 1e9)};
+        nanosleep(&d, nullptr);  // a signal ends the sleep early; the round sees Ctrl-C
+        handle_pending_events();
+    }
+}

@@ -1,0 +1,186 @@
+// URL reads. libcurl is loaded when the first URL is read, so that starting the
+// interpreter never pays for it (nor for the TLS library behind it).
+#include <dlfcn.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <curl/curl.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "core/raise.h"
+#include "core/series.h"
+#include "files.h"
+#include "net.h"
+
+namespace {
+
+constexpr long kConnectTimeout = 10;  // seconds to establish a connection
+constexpr long kStallTimeout = 30;    // seconds without a byte before a transfer is dropped
+constexpr const char* kUserAgent = "QUARN2-clone/1.0";
+
+// The few libcurl entry points used, found once by name.
+struct Curl {
+    bool tried = false, ok = false;
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_perform)(CURL*);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    void (*easy_cleanup)(CURL*);
+};
+
+template <typename F>
+bool find_symbol(void* lib, const char* name, F* fn) {
+    *fn = reinterpret_cast<F>(dlsym(lib, name));
+    return *fn != nullptr;
+}
+
+const Curl& curl() {
+    static Curl c;
+    if (c.tried) return c;
+    c.tried = true;
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return c;
+    c.ok = find_symbol(lib, "curl_global_init", &c.global_init) && find_symbol(lib, "curl_easy_init", &c.easy_init) &&
+           find_symbol(lib, "curl_easy_setopt", &c.easy_setopt) &&
+           find_symbol(lib, "curl_easy_perform", &c.easy_perform) &&
+           find_symbol(lib, "curl_easy_getinfo", &c.easy_getinfo) &&
+           find_symbol(lib, "curl_easy_cleanup", &c.easy_cleanup) && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return c;
+}
+
+// Q2_NET_TIMEOUT (seconds) replaces both limits, so that tests need not wait for them.
+long timeout_or(long fallback) {
+    const char* env = getenv("Q2_NET_TIMEOUT");
+    if (!env || !*env) return fallback;
+    char* end;
+    long n = strtol(env, &end, 10);
+    return (*end == 0 && n > 0) ? n : fallback;
+}
+
+struct Body {
+    Series* data = nullptr;
+    bool out_of_memory = false;
+};
+
+// Callbacks run inside libcurl: nothing may unwind through it, so a failure is noted and
+// the transfer ended by answering 0.
+size_t on_body(char* p, size_t size, size_t n, void* user) {
+    Body* b = static_cast<Body*>(user);
+    size_t bytes = size * n;
+    try {
+        ser_append_bytes(b->data, p, (int64_t)bytes);
+    } catch (...) {
+        b->out_of_memory = true;
+        return 0;
+    }
+    return bytes;
+}
+
+// Makes room for the whole body at once when its length is announced.
+size_t on_header(char* p, size_t size, size_t n, void* user) {
+    static const char kLength[] = "content-length:";
+    size_t bytes = size * n;
+    if (bytes > sizeof kLength && strncasecmp(p, kLength, sizeof kLength - 1) == 0) {
+        long long len = strtoll(std::string(p + sizeof kLength - 1, bytes - (sizeof kLength - 1)).c_str(), nullptr, 10);
+        Body* b = static_cast<Body*>(user);
+        try {
+            if (len > 0 && len < INT32_MAX - 1 && len > b->data->cap) ser_grow(b->data, len);
+        } catch (...) {  // too big to hold at once: the body callback will say so if it is
+        }
+    }
+    return bytes;
+}
+
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_interrupt_pending ? 1 : 0; }
+
+struct EasyGuard {
+    const Curl& c;
+    CURL* h;
+    ~EasyGuard() {
+        if (h) c.easy_cleanup(h);
+    }
+};
+
+void http_get(const std::string& url, Value* out) {
+    const Curl& c = curl();
+    if (!c.ok) return;
+    EasyGuard g{c, c.easy_init()};
+    if (!g.h) return;
+    Body body;
+    body.data = ser_new(SK_TEXT, 1 << 14);
+    Value result = val_series(T_STRING, body.data);
+    CURL* h = g.h;
+    c.easy_setopt(h, CURLOPT_URL, url.c_str());
+    c.easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    // Only the web: an ftp:// or file:// URL fails as it would with any HTTP client.
+    c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    c.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* ca = getenv("SSL_CERT_FILE"); ca && *ca) c.easy_setopt(h, CURLOPT_CAINFO, ca);
+    if (const char* dir = getenv("SSL_CERT_DIR"); dir && *dir) c.easy_setopt(h, CURLOPT_CAPATH, dir);
+    c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout_or(kConnectTimeout));
+    c.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout_or(kStallTimeout));
+    c.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    c.easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    c.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    c.easy_setopt(h, CURLOPT_HEADERDATA, &body);
+    c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    CURLcode rc = c.easy_perform(h);
+    if (rc == CURLE_ABORTED_BY_CALLBACK && g_interrupt_pending) {
+        ser_release(body.data);
+        g_interrupt_pending = 0;
+        throw Interrupted{};
+    }
+    if (body.out_of_memory) {
+        ser_release(body.data);
+        raise_no_memory();
+    }
+    if (rc != CURLE_OK || body.data->len == 0) {
+        ser_release(body.data);
+        return;
+    }
+    *out = result;
+}
+
+// The numeric address of a host, IPv4 preferred.
+void dns_lookup(const std::string& host, Value* out) {
+    if (host.empty()) {
+        char name[512];
+        if (gethostname(name, sizeof name - 1) != 0) return;
+        name[sizeof name - 1] = 0;
+        *out = val_string(name);
+        return;
+    }
+    addrinfo hints;
+    memset(&hints, 0, sizeof hints);
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    for (int family : {AF_INET, AF_UNSPEC}) {
+        hints.ai_family = family;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) break;
+        found = nullptr;
+    }
+    if (!found) return;
+    char text[128];
+    int rc = getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST);
+    freeaddrinfo(found);
+    if (rc == 0) *out = val_string(text);
+}
+
+}  // namespace
+
+void host_read_url(const Value& url, Value* out) {
+    if (g_host_sandbox) raise_error("access-denied", "network");
+    *out = val_none();
+    std::string text(val_text(url), (size_t)val_len(url));
+    if (text.size() >= 6 && strncasecmp(text.c_str(), "dns://", 6) == 0) return dns_lookup(text.substr(6), out);
+    http_get(text, out);
+}

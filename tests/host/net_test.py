@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""URL and dns reads against real peers on 127.0.0.1: HTTP servers that answer a 404 with a
+body, a large body, an empty body or never answer; an HTTPS server whose certificate is made
+here and trusted only through SSL_CERT_FILE; a refused port. Every peer stops at the end."""
+import http.server
+import os
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BINARY = os.path.abspath(sys.argv[1])
+BIG = bytes(range(256)) * 20000  # 5 MB, every byte value
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name)
+    if not ok:
+        failures.append(name)
+        if detail:
+            print("     " + str(detail).replace("\n", "\n     "))
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def reply(self, code, body, length=True):
+        self.send_response(code)
+        if length:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        if self.path == "/hello":
+            self.reply(200, b"hello\r\nworld\n")
+        elif self.path == "/agent":
+            self.reply(200, self.headers.get("User-Agent", "").encode())
+        elif self.path == "/big":
+            self.reply(200, BIG)
+        elif self.path == "/chunks":  # no length announced: read until the server closes
+            self.close_connection = True
+            self.reply(200, BIG[:300000], length=False)
+        elif self.path == "/empty":
+            self.reply(200, b"")
+        elif self.path == "/moved":
+            self.send_response(302)
+            self.send_header("Location", "/hello")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        else:
+            self.reply(404, b"no such page")
+
+
+def serve(server):
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server.server_address[1]
+
+
+def silent_server():
+    """Accepts connections and never answers."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(8)
+    held = []
+
+    def accept():
+        while True:
+            try:
+                held.append(s.accept()[0])
+            except OSError:
+                return
+    threading.Thread(target=accept, daemon=True).start()
+    return s, held
+
+
+def refused_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def make_certificate(d):
+    key, cert = os.path.join(d, "key.pem"), os.path.join(d, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-keyout", key, "-out", cert, "-subj", "/CN=localhost",
+                    "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return key, cert
+
+
+def env_without_ca(**extra):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("SSL_CERT_FILE", "SSL_CERT_DIR") and not k.startswith("Q2_")
+           and "proxy" not in k.lower()}
+    env.update(extra)
+    return env
+
+
+def run(code, env=None, timeout=60):
+    start = time.time()
+    p = subprocess.run([BINARY, "--do", code], capture_output=True, timeout=timeout,
+                       env=env or env_without_ca())
+    lines = p.stdout.decode("latin-1").split("\n")[1:]  # after the banner
+    return lines, p.stderr.decode("latin-1"), time.time() - start
+
+
+def main():
+    with tempfile.TemporaryDirectory() as d:
+        http_port = serve(http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler))
+        base = "http://127.0.0.1:%d" % http_port
+        lines, err, _ = run(
+            'probe read %s/hello probe read %s/agent probe read %s/missing '
+            'probe read %s/empty probe read %s/moved' % ((base,) * 5))
+        check("http: body bytes unchanged, user agent, 404 body, empty body none!, redirect",
+              lines[:5] == ['"hello^M^/world^/"', '"QUARN2-clone/1.0"', '"no such page"', "none",
+                            '"hello^M^/world^/"'], "\n".join(lines) + err)
+
+        with open(os.path.join(d, "big.bin"), "wb") as f:
+            f.write(BIG)
+        lines, err, _ = run('write/binary %%%s/got.bin to-binary read %s/big write/binary %%%s/chunks.bin '
+                            'to-binary read %s/chunks' % (d, base, d, base))
+        got = open(os.path.join(d, "got.bin"), "rb").read() if os.path.exists(os.path.join(d, "got.bin")) else b""
+        chunks = open(os.path.join(d, "chunks.bin"), "rb").read() if os.path.exists(os.path.join(d, "chunks.bin")) else b""
+        check("http: a 5 MB body and a body without a length arrive byte for byte",
+              got == BIG and chunks == BIG[:300000], "%d %d bytes %s" % (len(got), len(chunks), err))
+
+        lines, err, took = run('probe read http://127.0.0.1:%d/ probe read ftp://127.0.0.1:%d/big '
+                               'probe read file:///etc/hostname probe read http://'
+                               % (refused_port(), http_port))
+        check("refused port, ftp://, file:// and a bad URL give none! at once",
+              lines[:4] == ["none"] * 4 and took < 10, "\n".join(lines) + err)
+
+        s, held = silent_server()
+        lines, err, took = run('probe read http://127.0.0.1:%d/' % s.getsockname()[1],
+                               env=env_without_ca(Q2_NET_TIMEOUT="2"))
+        check("a server that never answers gives none! within the lowered timeout",
+              lines[:1] == ["none"] and took < 15, "%s %.1fs %s" % (lines, took, err))
+        s.close()
+        for c in held:
+            c.close()
+
+        key, cert = make_certificate(d)
+        tls = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(cert, key)
+        tls.socket = ctx.wrap_socket(tls.socket, server_side=True)
+        tls_port = serve(tls)
+        url = "https://127.0.0.1:%d/agent" % tls_port
+        lines, err, _ = run("probe read " + url)
+        check("https: a certificate nobody trusts gives none!", lines[:1] == ["none"], "\n".join(lines) + err)
+        lines, err, _ = run("probe read " + url, env=env_without_ca(SSL_CERT_FILE=cert))
+        check("https: trusted through SSL_CERT_FILE", lines[:1] == ['"QUARN2-clone/1.0"'], "\n".join(lines) + err)
+        lines, err, _ = run("probe read https://localhost:%d/hello" % tls_port,
+                            env=env_without_ca(SSL_CERT_FILE=cert))
+        check("https: by the host name the certificate names", lines[:1] == ['"hello^M^/world^/"'],
+              "\n".join(lines) + err)
+
+        lines, err, _ = run('probe read dns://localhost probe read dns://127.0.0.1 probe read dns:// '
+                            'probe read DNS://no-such-host.invalid')
+        check("dns: numeric address, a number given back, the host name, none! for an unknown name",
+              lines[:4] == ['"127.0.0.1"', '"127.0.0.1"', '"%s"' % socket.gethostname(), "none"],
+              "\n".join(lines) + err)
+
+        # Ctrl-C stops a read that would wait for ever (the console keeps going).
+        p = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, env=env_without_ca())
+        s, held = silent_server()
+        p.stdin.write(b"read http://127.0.0.1:%d/\n" % s.getsockname()[1])
+        p.stdin.flush()
+        time.sleep(1.5)
+        p.send_signal(signal.SIGINT)
+        time.sleep(0.5)
+        out, _ = p.communicate(b"1 + 1\n", timeout=20)
+        text = out.decode("latin-1")
+        check("Ctrl-C stops a URL read", "interrupted" in text and "== 2" in text, text)
+        s.close()
+    print("%d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
