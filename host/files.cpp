@@ -402,13 +402,27 @@ void n_file_facts(Value* out, Value* a, int) {
     *out = facts;
 }
 
+// system/remove-dir: removes an empty directory (delete leaves directories alone); true
+// when it is gone.
+void n_remove_dir(Value* out, Value* a, int) {
+    std::string path;
+    *out = val_logic((a[0].type == T_FILE || a[0].type == T_STRING) && host_resolve(a[0], &path) &&
+                     rmdir(path.c_str()) == 0);
+}
+
+Value make_helper(const char* name, const char* spec, NativeFn routine) {
+    Value fn = fn_make_native_spec(load_cstring(spec));
+    fn.fn->name = sym_intern(name);
+    fn.fn->native_fn = routine;
+    return fn;
+}
+
 }  // namespace
 
+Value host_remove_dir_native() { return make_helper("remove-dir", "dir", n_remove_dir); }
+
 Value host_file_facts_native() {
-    Value fn = fn_make_native_spec(load_cstring("target"));
-    fn.fn->name = sym_intern("file-facts");
-    fn.fn->native_fn = n_file_facts;
-    return fn;
+    return make_helper("file-facts", "target", n_file_facts);
 }
 
 extern const NativeImpl lib_host[] = {

@@ -27,3 +27,5 @@ bool host_write_bytes(const std::string& path, const void* data, size_t len, boo
 // The value of system/file-facts: a native function, not a registry row, answering
 // [size modified type] for a target resolved as read does, or none!.
 Value host_file_facts_native();
+// A native value (not a registry row) that removes an empty directory, for delete-dir.
+Value host_remove_dir_native();

@@ -656,7 +656,11 @@
         "Joins a value and the reduced rest into a new series; the value is not changed."
         value rest
     ] [
-        value: either series? :value [copy value] [form :value]
+        value: case [
+            any-string? :value [to type? :value copy to string! :value]  ; copy of a file is the file
+            series? :value [copy value]
+            true [form :value]
+        ]
         insert tail value either block? :rest [reduce rest] [:rest]
         value
     ]
@@ -941,6 +945,8 @@
     ]
     what-dir: func ["Answers the current directory."] [copy system/script/path]
     change-dir: func ["Changes the current directory." dir [file!] /local path] [
+        ; clean-path takes a relative name from the process's directory, not ours
+        if not find/match to string! dir "/" [dir: join dirize clean-path what-dir dir]
         path: dirize clean-path dir
         if not dir? path [make error! reduce ['access 'cannot-open path]]
         system/script/path: path
@@ -1037,12 +1043,13 @@
             first back tail parents
         ]
     ] 'make-dir
-    delete-dir: func ["Deletes a directory and everything in it." dir [file!]] [
+    delete-dir: func ["Deletes a directory and everything in it." dir [file!] /local names name] [
         dir: dirize dir
-        foreach name read dir [
+        if not names: read dir [return none]
+        foreach name names [
             either #"/" = last to string! name [delete-dir join dir name] [delete join dir name]
         ]
-        delete dir
+        system/remove-dir dir
     ]
     suffix?: func ["Answers the suffix of a file name (from the last dot), or none." path [file! url! string!] /local pos] [
         all [
@@ -1068,7 +1075,7 @@
         old: what-dir
         change-dir dir
         set/any 'result try block
-        change-dir old
+        system/script/path: old
         if error? get/any 'result [make error! :result]   ; raised again, after the way back
         get/any 'result
     ]
