@@ -28,7 +28,7 @@ NATIVE(n_probe) {
 }
 
 NATIVE(n_mold) {
-    *out = mold_to_string(a[0], true);
+    *out = mold_to_string(a[0], true, fn_ref_used(a, "all"));
     if (fn_ref_used(a, "only") && (a[0].type == T_BLOCK || a[0].type == T_PAREN) && out->ser->len > 1) {
         Series* s = out->ser;
         ser_remove(s, s->len - 1, 1);
@@ -70,15 +70,16 @@ NATIVE(n_save) {
         if (g_save_png_hook) g_save_png_hook(name.c_str(), v);
         return;
     }
+    bool exact = fn_ref_used(a, "all");
     Value text;
     if (v.type == T_STRING) text = val_string_n(T_STRING, val_text(v), (size_t)val_len(v));
     else if (v.type == T_BLOCK) {
         text = val_string_n(T_STRING, "", 0);
         for (int64_t i = 0; i < val_len(v); i++) {
             if (i) ser_append_byte(text.ser, ' ');
-            mold_into(text.ser, val_head(v)[i], true);
+            mold_into(text.ser, val_head(v)[i], true, exact);
         }
-    } else text = mold_to_string(v, true);
+    } else text = mold_to_string(v, true, exact);
     if (FILE* f = fopen(name.c_str(), "wb")) {
         fwrite(ser_text(text.ser), 1, (size_t)text.ser->len, f);
         fclose(f);
