@@ -185,15 +185,14 @@ static void names_with_prefix(const Frame* f, const std::string& prefix, std::ve
 // The object that the path before the last "/" names, or null.
 static Frame* path_object(const std::string& path) {
     Frame* f = g_root;
-    size_t from = 0;
-    while (from < path.size()) {
+    for (size_t from = 0;;) {
         size_t slash = path.find('/', from);
         Value* v = frm_find(f, sym_intern(path.substr(from, slash - from).c_str()));
         if (!v || v->type != T_OBJECT) return nullptr;
         f = v->obj;
+        if (slash == std::string::npos) return f;
         from = slash + 1;
     }
-    return f;
 }
 
 static void list_candidates(const std::vector<std::string>& names) {

@@ -30,7 +30,10 @@ static void merge_runs(const T* lo, const T* mid, const T* hi, T* out, Before& b
         return;
     }
     const T *i = lo, *j = mid;
-    while (i < mid && j < hi) *out++ = before(*j, *i) ? *j++ : *i++;
+    for (size_t k = 0; i < mid && j < hi; k++) {
+        if ((k & 4095) == 0) poll_interrupt();  // the last merges are long
+        *out++ = before(*j, *i) ? *j++ : *i++;
+    }
     out = std::copy(i, mid, out);
     std::copy(j, hi, out);
 }
