@@ -213,7 +213,7 @@ static void mold_value(Series* out, const Value& v, bool mold) {
         case T_LOGIC: v.i ? mold_put_lit(out, "true") : mold_put_lit(out, "false"); break;
         case T_INTEGER: mold_put_int(out, v.i); break;
         case T_DECIMAL: mold_decimal(out, v.d, g_mold_exact); break;
-        case T_CHAR: mold_char(out, (uint8_t)v.i, mold); break;
+        case T_CHAR: mold_char(out, (uint8_t)v.i, mold, g_mold_exact); break;
         case T_TUPLE: mold_tuple(out, v); break;
         case T_PAIR: mold_pair(out, v.pair.x, v.pair.y); break;
         case T_MONEY: mold_money(out, v.i, g_mold_exact); break;

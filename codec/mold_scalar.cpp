@@ -78,15 +78,18 @@ static char* mold_w_escaped(char* d, const uint8_t* p, int64_t n) {
     return d;
 }
 
-void mold_char(Series* out, uint8_t c, bool mold) {
+void mold_char(Series* out, uint8_t c, bool mold, bool exact) {
     if (!mold) {
         mold_put_char(out, (char)c);
         return;
     }
-    char* d = mold_room(out, 6);
+    char* d = mold_room(out, 8);
     *d++ = '#';
     *d++ = '"';
-    if (c == '"') {
+    if (c == 30 && exact) {  // "^^" is the caret itself: code 30 needs its hexadecimal form
+        memcpy(d, "^(1E)", 5);
+        d += 5;
+    } else if (c == '"') {
         *d++ = '^';
         *d++ = '"';
     } else {

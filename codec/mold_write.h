@@ -42,7 +42,7 @@ inline void mold_put_int(Series* out, int64_t n) {
 }
 
 void mold_decimal(Series* out, double d, bool exact = false);
-void mold_char(Series* out, uint8_t c, bool mold);
+void mold_char(Series* out, uint8_t c, bool mold, bool exact = false);
 void mold_tuple(Series* out, const Value& v);
 void mold_pair(Series* out, int64_t x, int64_t y);
 void mold_money(Series* out, int64_t amount, bool exact = false);

@@ -232,13 +232,18 @@ static Value scan_tuple(const char* start, const char*& cur) {
 static Value scan_pair(const char* start, const char* r, const char*& cur) {
     const char* e;
     int64_t x = read_i64(start, &e);
-    const char* s = r + 1;
+    const char* ys = r + 1;  // y with its sign
+    const char* s = ys;
     double sign = 1.0;
     if (*s == '-' || *s == '+') sign = *s++ == '-' ? -1.0 : 1.0;
     // s is on a digit or ".", so strtod cannot leave the token.
     char* ye;
     double y = strtod(s, &ye);
     cur = ye;
+    // Plain digits are read exactly (through a double, y beyond 2^53 would change).
+    const char* d = s;
+    while (scan_digit(*d)) d++;
+    if (d == ye) return val_pair(x, digits_value(ys, d, INT64_MIN, INT64_MAX));
     return val_pair(x, round_i64(y * sign));
 }
 
