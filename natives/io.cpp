@@ -1,16 +1,32 @@
 // Printing and molding natives.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "codec/mold.h"
+#include "core/raise.h"
 #include "core/series.h"
 #include "eval/eval.h"
 #include "registry.h"
 
+// Huge texts go out in pieces, so that Ctrl-C stops a slow terminal too.
+static void write_out(const Series* s) {
+    constexpr size_t piece = 1 << 16;
+    const char* p = ser_text(s);
+    for (size_t at = 0, n = (size_t)s->len; at < n; at += piece) {
+        poll_interrupt();
+        fwrite(p + at, 1, std::min(piece, n - at), stdout);
+    }
+}
+
+struct ReleaseText {  // the molded text is dropped however the writing ends
+    Series* s;
+    ~ReleaseText() { ser_release(s); }
+};
+
 static void write_text(const Value& v, bool newline) {
     Value shown = v.type == T_BLOCK ? ev_reduce(v) : v;
-    Value s = mold_to_string(shown, false);
-    fwrite(ser_text(s.ser), 1, (size_t)s.ser->len, stdout);
-    ser_release(s.ser);
+    ReleaseText text{mold_to_string(shown, false).ser};
+    write_out(text.s);
     if (newline) fputc('\n', stdout);
     fflush(stdout);
 }
@@ -19,11 +35,10 @@ NATIVE(n_print) { write_text(a[0], true); }
 NATIVE(n_prin) { write_text(a[0], false); }
 
 NATIVE(n_probe) {
-    Value s = mold_to_string(a[0], true);
-    fwrite(ser_text(s.ser), 1, (size_t)s.ser->len, stdout);
+    ReleaseText text{mold_to_string(a[0], true).ser};
+    write_out(text.s);
     fputc('\n', stdout);
     fflush(stdout);
-    ser_release(s.ser);
     *out = a[0];
 }
 
