@@ -37,10 +37,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 64) return 0;
+    if (size > 128) return 0;
     std::string prog = kPrelude;
     for (size_t i = 0; i + 1 < size; i += 2) {
-        size_t op = data[i] % (kNumOps + 4), n = (size_t)data[i + 1] * 48;  // up to 12240 deep
+        // Up to 12240 calls deep; texts nest at most 9945 deep, below the scanner's limit.
+        size_t op = data[i] % (kNumOps + 4), n = (size_t)data[i + 1] * 48, nest = (size_t)data[i + 1] * 39;
         prog += "attempt [";
         switch (op) {
         case kNumOps:  // nested calls: f f f ... 1
@@ -48,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             prog += "1";
             break;
         case kNumOps + 1:  // nested parens
-            repeat(prog, "(", n);
+            repeat(prog, "(", nest);
             prog += "1";
-            repeat(prog, ")", n);
+            repeat(prog, ")", nest);
             break;
         case kNumOps + 2:  // a deep block for the operations on d
             prog += "d: ";
-            repeat(prog, "[", n);
-            repeat(prog, "]", n);
+            repeat(prog, "[", nest);
+            repeat(prog, "]", nest);
             break;
         case kNumOps + 3:  // a deep path of blocks
             prog += "d: copy [] e: d loop 200 [append/only e e: copy []] d";
