@@ -28,23 +28,30 @@ static void reset_top_level() {
     g_npending = 0;
 }
 
-Value app_top_level(const Value& block) {
-    Value result = val_none();
+// Runs body; an error, running out of memory or an interrupt is shown. Either way the
+// top level is restored afterwards. False when body did not complete.
+template <class Body> static bool run_trapped(Body body) {
+    bool done = false;
     try {
-        result = ev_block(block.ser, g_root);
+        body();
+        done = true;
     } catch (ScriptError&) {
         err_print_script_error();
-        val_clear(&result);  // the assignment may have been partly done in place
     } catch (std::bad_alloc&) {
         err_note_no_memory();
         err_print_script_error();
-        val_clear(&result);
     } catch (Interrupted&) {
         fflush(stdout);
         fputs("** Script error: interrupted  \n", stderr);
-        val_clear(&result);
     }
     reset_top_level();
+    return done;
+}
+
+Value app_top_level(const Value& block) {
+    Value result = val_none();
+    if (!run_trapped([&] { result = ev_block(block.ser, g_root); }))
+        val_clear(&result);  // the assignment may have been partly done in place
     return result;
 }
 
@@ -91,15 +98,19 @@ void app_run_script(const char* path) {
 
 void app_run_do(const char* code) { app_top_level(load_text(code, strlen(code))); }
 
+// Loading the line and showing its result are under the trap too: Ctrl-C may stop the
+// molding of a huge result.
 static void eval_line(const char* line, size_t len) {
-    Value blk = load_text(line, len);
+    Value blk = val_none();
+    if (!run_trapped([&] { blk = load_text(line, len); })) return;
     Value r = app_top_level(blk);
-    if (r.type != T_NONE && r.type != T_UNSET) {
+    if (r.type == T_NONE || r.type == T_UNSET) return;
+    run_trapped([&] {
         std::string text = mold_text(r, true);
         fputs("== ", stdout);
         fwrite(text.data(), 1, text.size(), stdout);
         fputc('\n', stdout);
-    }
+    });
 }
 
 // Ctrl-C in the console stops the running evaluation (the evaluator polls the flag);

@@ -15,9 +15,11 @@ import time
 BINARY = os.path.abspath(sys.argv[1])
 BOUND = 1.5  # seconds from Ctrl-C to the next prompt (a second, plus slack for a busy machine)
 failures = []
+checks = []
 
 
 def check(name, ok, detail=""):
+    checks.append(name)
     print(("ok   " if ok else "FAIL ") + name)
     if not ok:
         failures.append(name)
@@ -134,6 +136,9 @@ with tempfile.TemporaryDirectory() as home:
     took, out = c.interrupt_after(b"print h", 0.7)
     check("Ctrl-C stops print of a huge value within %.1fs (took %.2fs)" % (BOUND, took),
           took < BOUND and b"interrupted" in out, text(out[-300:]))
+    took, out = c.interrupt_after(b"reduce [h]", 0.7)
+    check("Ctrl-C stops showing a huge result within %.1fs (took %.2fs)" % (BOUND, took),
+          took < BOUND and b"interrupted" in out and c.alive(), text(out[-300:]))
 
     c.line(b's: head insert/dup copy "" "a" 200000 0', b"== 0")
     took, out = c.interrupt_after(b'parse s [any [some "a" "b" | skip]]', 0.7)
@@ -181,6 +186,5 @@ with tempfile.TemporaryDirectory() as home:
           str(status))
     check("the history file keeps the lines", os.path.exists(os.path.join(home, ".quarn_history")))
 
-n = 14
-print(f"{n - len(failures)} passed, {len(failures)} failed")
+print(f"{len(checks) - len(failures)} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)
