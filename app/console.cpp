@@ -284,7 +284,9 @@ static void editor_close() {
 
 enum class LineRead { Line, Dropped, End };
 
-static LineRead read_edited(const char* prompt, std::string* line) {
+// remember: the line goes into the history (console lines; not what scripts ask for, which
+// may be a password).
+static LineRead read_edited(const char* prompt, std::string* line, bool remember) {
     editor_open();
     g_editor.prompt = prompt;
     fflush(stdout);
@@ -300,7 +302,7 @@ static LineRead read_edited(const char* prompt, std::string* line) {
         if (n < 0 && errno == EINTR && g_interrupt_pending) return LineRead::Dropped;
         return LineRead::End;
     }
-    if (n > 0 && text[0] != '\n') {
+    if (remember && n > 0 && text[0] != '\n') {
         HistEvent ev;
         history(g_editor.hist, &ev, H_ENTER, text);
         if (!g_editor.history_path.empty()) history(g_editor.hist, &ev, H_SAVE, g_editor.history_path.c_str());
@@ -319,7 +321,7 @@ bool console_read_line(const char* prompt, std::string* line) {
         while ((c = getchar()) != EOF && c != '\n') *line += (char)c;
         return c != EOF || !line->empty();
     }
-    switch (read_edited(prompt, line)) {
+    switch (read_edited(prompt, line, false)) {
     case LineRead::Line: return true;
     case LineRead::End: return false;
     case LineRead::Dropped: break;
@@ -331,7 +333,7 @@ bool console_read_line(const char* prompt, std::string* line) {
 static void console_terminal() {
     std::string line;
     for (;;) {
-        LineRead r = read_edited(">> ", &line);
+        LineRead r = read_edited(">> ", &line, true);
         if (r == LineRead::End) break;
         g_interrupt_pending = 0;
         if (r == LineRead::Dropped || line.empty()) continue;
