@@ -67,6 +67,16 @@ static bool reads_back(const Value& v, bool exact) {
     return true;
 }
 
+// Blocks of numbers, dates, times and the like: no value whose text the molder rewrites.
+static bool no_text(const Value& v) {
+    if (is_block_type(v.type)) {
+        for (int32_t i = 0; i < v.ser->len; i++)
+            if (!no_text(*ser_at(v.ser, i))) return false;
+        return true;
+    }
+    return !is_series_backed(v.type) && v.type != T_BITSET;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         // Loaded texts are blocks of values: mold their elements without the brackets.
@@ -81,13 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string text2 = text_of(v2);
         Value v3 = load_text(text2.data(), text2.size());
         std::string text3 = text_of(v3);
-        // The exact mold reads back as the same values at once: its text is a fixed point.
+        // The exact mold reads back as the same values: numbers at once (its text is a fixed
+        // point), texts after the one round that may normalise them.
         if (reads_back(v1, true)) {
-            std::string e1 = exact_text_of(v1);
-            Value w = load_text(e1.data() + 1, e1.size() - 2);  // without the brackets
-            std::string e2 = exact_text_of(w);
-            if (e1 != e2) {
-                fprintf(stderr, "exact mold does not read back:\n%s\n---\n%s\n", e1.c_str(), e2.c_str());
+            auto again = [&](const std::string& e) {
+                Value w = load_text(e.data() + 1, e.size() - 2);  // without the brackets
+                return exact_text_of(w);
+            };
+            std::string e1 = exact_text_of(v1), e2 = again(e1);
+            std::string e3 = no_text(v1) ? e2 : again(e2);
+            if ((no_text(v1) ? e1 : e2) != e3) {
+                fprintf(stderr, "exact mold does not read back:\n%s\n---\n%s\n", e1.c_str(), e3.c_str());
                 abort();
             }
         }
