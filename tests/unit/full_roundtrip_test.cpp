@@ -205,7 +205,8 @@ TEST(RoundTrip, SaveAllAndLoad) {
     EXPECT_EQ(run("mold reduce [0.1 + 0.2 $1.2345 to-time -5400]"), "\"[0.3 $1.23 -1:30]\"");
 }
 
-// Two different blocks that each hold themselves: the nesting limit ends the comparison.
+// Two different blocks that each hold themselves: the nesting limit ends the comparison
+// long before the machine stack would.
 TEST(Bounded, ComparingBlocksThatHoldThemselves) {
     run("a: [1] append/only a a b: [1] append/only b b");
     const char* cases[] = {"equal? a b", "find reduce [1 a] b", "union reduce [a] reduce [b]",
@@ -214,7 +215,7 @@ TEST(Bounded, ComparingBlocksThatHoldThemselves) {
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(run(c), "error stack-overflow") << c;
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_LT(s, 1.0) << c;
+        EXPECT_LT(s, 5.0) << c;  // milliseconds (seconds under the sanitizers); unbounded, 11 s and more
     }
     EXPECT_EQ(run("equal? a a"), "true");
 }
