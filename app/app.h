@@ -1,5 +1,6 @@
 // The host program: start-up, command line, console.
 #pragma once
+#include <string>
 #include "core/value.h"
 
 extern const char* const kVersionText;   // "2.7.8.3.1"
@@ -12,6 +13,10 @@ Value app_top_level(const Value& block);
 void app_run_script(const char* path);
 void app_run_do(const char* code);
 void app_console();
+// One line from standard input without its line break; false at the end of input. On a
+// terminal the line is edited with history and completion, and Ctrl-C while typing stops
+// the running evaluation (throws Interrupted); otherwise the prompt is written first.
+bool console_read_line(const char* prompt, std::string* line);
 // Loads and runs a block under the module runner (errors print a module line).
 void app_run_module(const Value& block, const char* title);
 const char* app_boot_text(const char* name, size_t* len);

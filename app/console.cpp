@@ -1,17 +1,23 @@
 // Running scripts, --do code and the interactive console under the top-level trap.
 #include <signal.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 #include <histedit.h>
 #include "app.h"
 #include "codec/mold.h"
 #include "codec/scan.h"
 #include "core/frame.h"
 #include "core/series.h"
+#include "core/symbol.h"
 #include "eval/error.h"
 #include "eval/eval.h"
 
@@ -22,23 +28,30 @@ static void reset_top_level() {
     g_npending = 0;
 }
 
-Value app_top_level(const Value& block) {
-    Value result = val_none();
+// Runs body; an error, running out of memory or an interrupt is shown. Either way the
+// top level is restored afterwards. False when body did not complete.
+template <class Body> static bool run_trapped(Body body) {
+    bool done = false;
     try {
-        result = ev_block(block.ser, g_root);
+        body();
+        done = true;
     } catch (ScriptError&) {
         err_print_script_error();
-        val_clear(&result);  // the assignment may have been partly done in place
     } catch (std::bad_alloc&) {
         err_note_no_memory();
         err_print_script_error();
-        val_clear(&result);
     } catch (Interrupted&) {
         fflush(stdout);
         fputs("** Script error: interrupted  \n", stderr);
-        val_clear(&result);
     }
     reset_top_level();
+    return done;
+}
+
+Value app_top_level(const Value& block) {
+    Value result = val_none();
+    if (!run_trapped([&] { result = ev_block(block.ser, g_root); }))
+        val_clear(&result);  // the assignment may have been partly done in place
     return result;
 }
 
@@ -85,15 +98,19 @@ void app_run_script(const char* path) {
 
 void app_run_do(const char* code) { app_top_level(load_text(code, strlen(code))); }
 
+// Loading the line and showing its result are under the trap too: Ctrl-C may stop the
+// molding of a huge result.
 static void eval_line(const char* line, size_t len) {
-    Value blk = load_text(line, len);
+    Value blk = val_none();
+    if (!run_trapped([&] { blk = load_text(line, len); })) return;
     Value r = app_top_level(blk);
-    if (r.type != T_NONE && r.type != T_UNSET) {
+    if (r.type == T_NONE || r.type == T_UNSET) return;
+    run_trapped([&] {
         std::string text = mold_text(r, true);
         fputs("== ", stdout);
         fwrite(text.data(), 1, text.size(), stdout);
         fputc('\n', stdout);
-    }
+    });
 }
 
 // Ctrl-C in the console stops the running evaluation (the evaluator polls the flag);
@@ -130,50 +147,200 @@ static void console_plain() {
     }
 }
 
-// On a terminal: line editing and a history file in the user's home. While a line is
-// edited, Ctrl-C is an editing key (signals off in the editor's tty mode) that drops the line.
-static bool g_line_dropped = false;
+// ---- the line editor --------------------------------------------------------------------
+// On a terminal: line editing, completion and a history file in the user's home. While a
+// line is edited, Ctrl-C is an editing key (signals off in the editor's tty mode) that drops
+// the line; only Ctrl-D on an empty line is the end of input.
+
+struct Editor {
+    EditLine* el = nullptr;
+    History* hist = nullptr;
+    std::string history_path;
+    std::string prompt;
+    bool dropped = false;  // Ctrl-C ended the last read
+};
+static Editor g_editor;
 
 static unsigned char drop_line(EditLine*, int) {
-    g_line_dropped = true;
+    g_editor.dropped = true;
     return CC_NEWLINE;
 }
 
-static const char* prompt_text(EditLine*) { return ">> "; }
+static const char* prompt_text(EditLine*) { return g_editor.prompt.c_str(); }
 
-static void console_terminal() {
+// The editor decodes keys by the character-type locale and drops every byte above 127
+// without a multibyte one. Only LC_CTYPE changes: the numeric locale stays "C", so
+// decimals are still read and written with a point.
+static void use_utf8_ctype() {
+    const char* got = setlocale(LC_CTYPE, "");
+    if (!got || strcmp(got, "C") == 0 || strcmp(got, "POSIX") == 0) setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// ---- completion ---------------------------------------------------------------------------
+// Tab completes a word of the root context, or after "system/" (or any path of objects
+// from the root) a field of that object.
+
+static bool in_word(char c) {
+    return !isspace((unsigned char)c) && !strchr("[](){}\";", c);
+}
+
+static void names_with_prefix(const Frame* f, const std::string& prefix, std::vector<std::string>* out) {
+    for (int i = 0; i < f->count; i++) {
+        if (f->values[i].type == T_UNSET) continue;
+        const Symbol* s = f->names[i];
+        if ((size_t)s->len >= prefix.size() && memcmp(s->text, prefix.data(), prefix.size()) == 0)
+            out->emplace_back(s->text, (size_t)s->len);
+    }
+}
+
+// The object that the path before the last "/" names, or null.
+static Frame* path_object(const std::string& path) {
+    Frame* f = g_root;
+    for (size_t from = 0;;) {
+        size_t slash = path.find('/', from);
+        Value* v = frm_find(f, sym_intern(path.substr(from, slash - from).c_str()));
+        if (!v || v->type != T_OBJECT) return nullptr;
+        f = v->obj;
+        if (slash == std::string::npos) return f;
+        from = slash + 1;
+    }
+}
+
+static void list_candidates(const std::vector<std::string>& names) {
+    size_t width = 0;
+    for (const std::string& n : names) width = std::max(width, n.size());
+    size_t per_line = std::max<size_t>(1, 78 / (width + 2)), col = 0;
+    fputc('\n', stdout);
+    for (const std::string& n : names) {
+        fprintf(stdout, "%-*s", (int)(width + 2), n.c_str());
+        if (++col == per_line) {
+            fputc('\n', stdout);
+            col = 0;
+        }
+    }
+    if (col) fputc('\n', stdout);
+    fflush(stdout);
+}
+
+static unsigned char complete_word(EditLine* el, int) {
+    const LineInfo* li = el_line(el);
+    const char* start = li->cursor;
+    while (start > li->buffer && in_word(start[-1])) start--;
+    while (start < li->cursor && (*start == ':' || *start == '\'')) start++;
+    std::string word(start, li->cursor);
+    size_t slash = word.rfind('/');
+    Frame* f = slash == std::string::npos ? g_root : path_object(word.substr(0, slash));
+    std::string prefix = slash == std::string::npos ? word : word.substr(slash + 1);
+    std::vector<std::string> names;
+    if (f) names_with_prefix(f, prefix, &names);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    if (names.empty()) return CC_ERROR;
+    size_t common = names[0].size();
+    for (const std::string& n : names) {
+        size_t i = 0;
+        while (i < common && i < n.size() && n[i] == names[0][i]) i++;
+        common = i;
+    }
+    if (common > prefix.size()) {
+        std::string rest = names[0].substr(prefix.size(), common - prefix.size());
+        if (names.size() == 1) rest += ' ';
+        el_insertstr(el, rest.c_str());
+        return CC_REFRESH;
+    }
+    if (names.size() == 1) return CC_REFRESH;
+    list_candidates(names);
+    return CC_REDISPLAY;
+}
+
+static void editor_open() {
+    if (g_editor.el) return;
+    use_utf8_ctype();
     EditLine* el = el_init("quarn-view", stdin, stdout, stderr);
     History* hist = history_init();
     HistEvent ev;
     history(hist, &ev, H_SETSIZE, 1000);
-    std::string path;
-    if (const char* home = getenv("HOME")) path = std::string(home) + "/.quarn_history";
-    if (!path.empty()) history(hist, &ev, H_LOAD, path.c_str());
+    if (const char* home = getenv("HOME")) g_editor.history_path = std::string(home) + "/.quarn_history";
+    if (!g_editor.history_path.empty()) history(hist, &ev, H_LOAD, g_editor.history_path.c_str());
     el_set(el, EL_EDITOR, "emacs");
     el_set(el, EL_PROMPT, prompt_text);
     el_set(el, EL_HIST, history, hist);
     el_set(el, EL_SETTY, "-d", "-isig", nullptr);
     el_set(el, EL_ADDFN, "drop-line", "drop the line being edited", drop_line);
     el_set(el, EL_BIND, "^C", "drop-line", nullptr);
-    for (;;) {
+    el_set(el, EL_ADDFN, "complete-word", "complete a word or a field of system", complete_word);
+    el_set(el, EL_BIND, "^I", "complete-word", nullptr);
+    g_editor.el = el;
+    g_editor.hist = hist;
+}
+
+static void editor_close() {
+    if (!g_editor.el) return;
+    history_end(g_editor.hist);
+    el_end(g_editor.el);
+    g_editor.el = nullptr;
+    g_editor.hist = nullptr;
+}
+
+enum class LineRead { Line, Dropped, End };
+
+// remember: the line goes into the history (console lines; not what scripts ask for, which
+// may be a password).
+static LineRead read_edited(const char* prompt, std::string* line, bool remember) {
+    editor_open();
+    g_editor.prompt = prompt;
+    fflush(stdout);
+    int n = 0;
+    g_editor.dropped = false;
+    const char* text = el_gets(g_editor.el, &n);
+    if (g_editor.dropped) {
+        fputc('\n', stdout);
+        return LineRead::Dropped;
+    }
+    if (!text) {
+        // A signal sent while the editor waits (not typed: typed Ctrl-C is a key) drops the line.
+        if (n < 0 && errno == EINTR && g_interrupt_pending) return LineRead::Dropped;
+        return LineRead::End;
+    }
+    if (remember && n > 0 && text[0] != '\n') {
+        HistEvent ev;
+        history(g_editor.hist, &ev, H_ENTER, text);
+        if (!g_editor.history_path.empty()) history(g_editor.hist, &ev, H_SAVE, g_editor.history_path.c_str());
+    }
+    line->assign(text, n > 0 ? (size_t)n : 0);
+    if (!line->empty() && line->back() == '\n') line->pop_back();
+    return LineRead::Line;
+}
+
+bool console_read_line(const char* prompt, std::string* line) {
+    if (!isatty(STDIN_FILENO)) {
+        fputs(prompt, stdout);
         fflush(stdout);
-        int n = 0;
-        g_line_dropped = false;
-        const char* line = el_gets(el, &n);
-        if (!line || n <= 0) break;
-        if (g_line_dropped) {
-            fputc('\n', stdout);
-            continue;
-        }
+        line->clear();
+        int c;
+        while ((c = getchar()) != EOF && c != '\n') *line += (char)c;
+        return c != EOF || !line->empty();
+    }
+    switch (read_edited(prompt, line, false)) {
+    case LineRead::Line: return true;
+    case LineRead::End: return false;
+    case LineRead::Dropped: break;
+    }
+    g_interrupt_pending = 0;
+    throw Interrupted{};  // Ctrl-C while a script waits for a line stops the script
+}
+
+static void console_terminal() {
+    std::string line;
+    for (;;) {
+        LineRead r = read_edited(">> ", &line, true);
+        if (r == LineRead::End) break;
         g_interrupt_pending = 0;
-        if (line[0] == '\n') continue;
-        history(hist, &ev, H_ENTER, line);
-        if (!path.empty()) history(hist, &ev, H_SAVE, path.c_str());
-        eval_line(line, (size_t)n);
+        if (r == LineRead::Dropped || line.empty()) continue;
+        eval_line(line.data(), line.size());
     }
     fputc('\n', stdout);
-    history_end(hist);
-    el_end(el);
+    editor_close();
 }
 
 void app_console() {

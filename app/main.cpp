@@ -9,6 +9,14 @@
 #include "core/raise.h"
 #include "eval/error.h"
 
+#ifdef QUARN_SANITIZE
+// The sanitizer build run by hand needs no options in the environment: values live until
+// the process ends (nothing to report as leaks), and a size that cannot be allocated is the
+// no-memory error rather than an abort. ASAN_OPTIONS and UBSAN_OPTIONS still override these.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0:allocator_may_return_null=1"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+#endif
+
 namespace {
 #ifdef QUARN_SANITIZE
 constexpr size_t kStackBytes = size_t(60) << 20;  // the sanitizer cannot unwind huge stacks

@@ -17,6 +17,7 @@ void (*g_mold_struct_hook)(Series* out, const Value& v) = nullptr;
 // Process-wide molder state. Every push has a guard that pops it, so an error
 // thrown mid-mold (stack-overflow, no-memory) leaves all of this as it was.
 static int g_mold_depth = 0;
+static bool g_mold_exact = false;  // mold/all: numbers that read back exactly
 static constexpr int kMoldMaxObjects = 64;
 static Frame* g_mold_objects[kMoldMaxObjects];
 static int g_mold_nobjects = 0;
@@ -76,6 +77,7 @@ static void mold_value(Series* out, const Value& v, bool mold);
 
 static void mold_elements(Series* out, const Series* s, int64_t from, bool mold) {
     for (int64_t i = from; i < s->len; i++) {
+        poll_interrupt();
         if (i > from) mold_put_char(out, ' ');
         MoldDepth d;
         mold_value(out, ser_values(s)[i], mold);
@@ -212,12 +214,12 @@ static void mold_value(Series* out, const Value& v, bool mold) {
         case T_UNSET: mold_put_lit(out, "unset"); break;
         case T_LOGIC: v.i ? mold_put_lit(out, "true") : mold_put_lit(out, "false"); break;
         case T_INTEGER: mold_put_int(out, v.i); break;
-        case T_DECIMAL: mold_decimal(out, v.d); break;
-        case T_CHAR: mold_char(out, (uint8_t)v.i, mold); break;
+        case T_DECIMAL: mold_decimal(out, v.d, g_mold_exact); break;
+        case T_CHAR: mold_char(out, (uint8_t)v.i, mold, g_mold_exact); break;
         case T_TUPLE: mold_tuple(out, v); break;
         case T_PAIR: mold_pair(out, v.pair.x, v.pair.y); break;
-        case T_MONEY: mold_money(out, v.i); break;
-        case T_TIME: mold_time(out, v.time.secs, v.time.nanos); break;
+        case T_MONEY: mold_money(out, v.i, g_mold_exact); break;
+        case T_TIME: mold_time(out, v.time.secs, v.time.nanos, g_mold_exact); break;
         case T_DATE: mold_date(out, v); break;
         case T_STRING: case T_FILE: case T_URL: case T_EMAIL: case T_ISSUE: case T_TAG:
             mold_text_value(out, v, mold);
@@ -250,11 +252,13 @@ static void mold_value(Series* out, const Value& v, bool mold) {
 // a stack-overflow) gets its own state and hands the outer one back afterwards.
 struct MoldSession {
     bool nested = g_mold_depth > 0;
+    bool exact_before = g_mold_exact;
     int depth = 0, nobjects = 0;
     Frame* objects[kMoldMaxObjects];
     std::vector<const Series*> open;
     std::unordered_set<const Series*> open_deep;
-    MoldSession() {
+    explicit MoldSession(bool exact) {
+        g_mold_exact = exact;
         if (nested) {
             depth = g_mold_depth;
             nobjects = g_mold_nobjects;
@@ -266,6 +270,7 @@ struct MoldSession {
         mold_reset();
     }
     ~MoldSession() {
+        g_mold_exact = exact_before;
         if (!nested) return;
         g_mold_depth = depth;
         g_mold_nobjects = nobjects;
@@ -275,14 +280,14 @@ struct MoldSession {
     }
 };
 
-void mold_into(Series* out, const Value& v, bool mold) {
-    MoldSession session;
+void mold_into(Series* out, const Value& v, bool mold, bool exact) {
+    MoldSession session(exact);
     mold_value(out, v, mold);
 }
 
-Value mold_to_string(const Value& v, bool mold) {
+Value mold_to_string(const Value& v, bool mold, bool exact) {
     Series* s = ser_new(SK_TEXT, 32);
-    mold_into(s, v, mold);
+    mold_into(s, v, mold, exact);
     return val_series(T_STRING, s);
 }
 

@@ -4,12 +4,14 @@
 #include "core/series.h"
 #include "core/value.h"
 
-void mold_into(Series* out, const Value& v, bool mold);
+// exact (mold/all, save/all): decimals and money in the shortest text that reads back to
+// the same value, and times below zero in a form the scanner reads back.
+void mold_into(Series* out, const Value& v, bool mold, bool exact = false);
+Value mold_to_string(const Value& v, bool mold, bool exact = false);
 // Writes a struct! value, filled in by the external-library code.
 extern void (*g_mold_struct_hook)(Series* out, const Value& v);
-Value mold_to_string(const Value& v, bool mold);
 // mold/only: a block's or paren's molded text without its outer brackets.
 Value mold_only_string(const Value& v);
 std::string mold_text(const Value& v, bool mold);
 // Text of a time! or date! in the molded form (shared with conversions).
-void mold_time(Series* out, int64_t secs, int32_t nanos);
+void mold_time(Series* out, int64_t secs, int32_t nanos, bool exact = false);

@@ -33,13 +33,15 @@ static char* mold_w_nanos(char* d, int32_t nanos) {
     return d;
 }
 
-void mold_decimal(Series* out, double x) {
+void mold_decimal(Series* out, double x, bool exact) {
     char* d = mold_room(out, 40);
     char* e;
-    // to_chars with a precision is defined as printf "%.*g"; the non-finite
-    // spellings are left to the C library.
-    if (std::isfinite(x)) e = std::to_chars(d, d + 38, x, std::chars_format::general, 15).ptr;
-    else e = d + snprintf(d, 38, "%.15g", x);
+    // to_chars with a precision is defined as printf "%.*g"; without one it writes the
+    // shortest text that reads back to the same double. The non-finite spellings are left
+    // to the C library.
+    if (!std::isfinite(x)) e = d + snprintf(d, 38, "%.15g", x);
+    else if (exact) e = std::to_chars(d, d + 38, x).ptr;
+    else e = std::to_chars(d, d + 38, x, std::chars_format::general, 15).ptr;
     bool plain = true;
     for (char* p = d; p < e; p++)
         if (*p == '.' || *p == 'e' || *p == 'n' || *p == 'i') plain = false;
@@ -76,15 +78,18 @@ static char* mold_w_escaped(char* d, const uint8_t* p, int64_t n) {
     return d;
 }
 
-void mold_char(Series* out, uint8_t c, bool mold) {
+void mold_char(Series* out, uint8_t c, bool mold, bool exact) {
     if (!mold) {
         mold_put_char(out, (char)c);
         return;
     }
-    char* d = mold_room(out, 6);
+    char* d = mold_room(out, 8);
     *d++ = '#';
     *d++ = '"';
-    if (c == '"') {
+    if (c == 30 && exact) {  // "^^" is the caret itself: code 30 needs its hexadecimal form
+        memcpy(d, "^(1E)", 5);
+        d += 5;
+    } else if (c == '"') {
         *d++ = '^';
         *d++ = '"';
     } else {
@@ -111,18 +116,60 @@ void mold_pair(Series* out, int64_t x, int64_t y) {
     mold_commit(out, mold_w_int(d, y));
 }
 
-// Hundredths only: the last two stored digits are dropped, not rounded.
-void mold_money(Series* out, int64_t amount) {
+// Hundredths only: the last two stored digits are dropped, not rounded. The exact form
+// keeps the ten-thousandths that are not zero and writes the sign after the "$", where
+// the scanner reads it ("-$1" is a word).
+void mold_money(Series* out, int64_t amount, bool exact) {
     uint64_t a = amount < 0 ? 0 - (uint64_t)amount : (uint64_t)amount;
-    char* d = mold_room(out, 26);
-    if (amount < 0) *d++ = '-';
+    char* d = mold_room(out, 28);
+    if (amount < 0 && !exact) *d++ = '-';
     *d++ = '$';
+    if (amount < 0 && exact) *d++ = '-';
     d = mold_w_uint(d, a / 10000);
     *d++ = '.';
-    mold_commit(out, mold_w_pad(d, (int64_t)(a % 10000 / 100), 2));
+    if (!exact) {
+        mold_commit(out, mold_w_pad(d, (int64_t)(a % 10000 / 100), 2));
+        return;
+    }
+    d = mold_w_pad(d, (int64_t)(a % 10000), 4);
+    if (d[-1] == '0') d--;
+    if (d[-1] == '0') d--;
+    mold_commit(out, d);
 }
 
-void mold_time(Series* out, int64_t secs, int32_t nanos) {
+// The exact form of a time below zero. The scanner gives the sign to the hours alone
+// (-1:30 is an hour back and half an hour forward), so the hours are the floor of the
+// duration and the minutes, seconds and fraction that follow count forward from there.
+static void mold_negative_time(Series* out, __int128 total_nanos) {
+    const __int128 per_hour = (__int128)3600 * 1000000000;
+    __int128 hours = total_nanos / per_hour, rest = total_nanos % per_hour;
+    if (rest < 0) {
+        hours -= 1;
+        rest += per_hour;
+    }
+    uint64_t s = (uint64_t)(rest / 1000000000);
+    int32_t nanos = (int32_t)(rest % 1000000000);
+    char* d = mold_room(out, 80);
+    *d++ = '-';
+    d = mold_w_uint(d, (uint64_t)-hours);  // at most about 2.6e15 hours
+    *d++ = ':';
+    d = mold_w_pad(d, (int64_t)(s / 60), 2);
+    if (s % 60 || nanos) {
+        *d++ = ':';
+        d = mold_w_pad(d, (int64_t)(s % 60), 2);
+    }
+    if (nanos > 0) d = mold_w_nanos(d, nanos);
+    mold_commit(out, d);
+}
+
+void mold_time(Series* out, int64_t secs, int32_t nanos, bool exact) {
+    if (exact) {
+        // Both parts count, whatever their signs: the value is their sum.
+        __int128 total = (__int128)secs * 1000000000 + nanos;
+        if (total < 0) return mold_negative_time(out, total);
+        secs = (int64_t)(total / 1000000000);
+        nanos = (int32_t)(total % 1000000000);
+    }
     char* d = mold_room(out, 48);
     uint64_t s = (uint64_t)secs;
     if (secs < 0) {

@@ -41,11 +41,11 @@ inline void mold_put_int(Series* out, int64_t n) {
     mold_commit(out, mold_w_int(d, n));
 }
 
-void mold_decimal(Series* out, double d);
-void mold_char(Series* out, uint8_t c, bool mold);
+void mold_decimal(Series* out, double d, bool exact = false);
+void mold_char(Series* out, uint8_t c, bool mold, bool exact = false);
 void mold_tuple(Series* out, const Value& v);
 void mold_pair(Series* out, int64_t x, int64_t y);
-void mold_money(Series* out, int64_t amount);
+void mold_money(Series* out, int64_t amount, bool exact = false);
 void mold_date(Series* out, const Value& v);
 void mold_datatype(Series* out, int64_t type, bool mold);
 // string!, file!, url!, email!, issue!, tag!

@@ -4,6 +4,7 @@
 // The integer readers behave like strtol/strtoll (32- and 64-bit, saturating)
 // except that they never skip leading whitespace: every parse starts on a
 // token character, so none of them can run into the next token.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -132,9 +133,14 @@ static Value scan_time(const char* start, const char* r, const char*& cur) {
         e += 2;
     }
     // 32-bit wrap-around, as the seconds field was once 32 bits wide.
-    uint32_t secs = (uint32_t)h * 3600u + (uint32_t)m * 60u + (uint32_t)s;
+    int64_t secs = (int32_t)((uint32_t)h * 3600u + (uint32_t)m * 60u + (uint32_t)s);
     cur = e;
-    return val_time((int32_t)secs, nanos);
+    // A time below zero keeps both of its parts negative: -1:59:58.5 is -1.5 seconds.
+    if (secs < 0 && nanos > 0) {
+        secs += 1;
+        nanos -= 1000000000;
+    }
+    return val_time(secs, nanos);
 }
 
 static int month_of(const char* p) {
@@ -226,13 +232,18 @@ static Value scan_tuple(const char* start, const char*& cur) {
 static Value scan_pair(const char* start, const char* r, const char*& cur) {
     const char* e;
     int64_t x = read_i64(start, &e);
-    const char* s = r + 1;
+    const char* ys = r + 1;  // y with its sign
+    const char* s = ys;
     double sign = 1.0;
     if (*s == '-' || *s == '+') sign = *s++ == '-' ? -1.0 : 1.0;
     // s is on a digit or ".", so strtod cannot leave the token.
     char* ye;
     double y = strtod(s, &ye);
     cur = ye;
+    // Plain digits are read exactly (through a double, y beyond 2^53 would change).
+    const char* d = s;
+    while (scan_digit(*d)) d++;
+    if (d == ye) return val_pair(x, digits_value(ys, d, INT64_MIN, INT64_MAX));
     return val_pair(x, round_i64(y * sign));
 }
 
@@ -275,6 +286,48 @@ Value scan_number(const char*& cur) {
     return val_int(n);
 }
 
+// The amount in ten-thousandths of a plain decimal text [s, e) (sign, digits, fraction,
+// exponent), exactly: rounded half away from zero, saturating at the 64-bit limits.
+static int64_t money_amount(const char* s, const char* e) {
+    bool neg = *s == '-';
+    if (*s == '+' || *s == '-') s++;
+    std::string digits;  // every mantissa digit, leading zeros dropped
+    int64_t point = 0;   // digits after the decimal point
+    bool after = false;
+    const char* p = s;
+    for (; p < e && *p != 'e' && *p != 'E'; p++) {
+        if (*p == '.') { after = true; continue; }
+        if (digits.empty() && *p == '0') { point += after; continue; }
+        digits += *p;
+        point += after;
+    }
+    int64_t exp10 = 0;
+    if (p < e) {  // the exponent; beyond a few thousand only its sign matters
+        p++;
+        bool eneg = *p == '-';
+        if (*p == '+' || *p == '-') p++;
+        for (; p < e; p++) exp10 = std::min<int64_t>(exp10 * 10 + (*p - '0'), 100000);
+        if (eneg) exp10 = -exp10;
+    }
+    if (digits.empty()) return 0;
+    // amount = digits x 10^shift, the whole part of it kept, the next digit rounding.
+    int64_t shift = exp10 + 4 - point;
+    int64_t whole = (int64_t)digits.size() + shift;  // digits before the rounding position
+    uint64_t limit = neg ? (uint64_t)INT64_MAX + 1 : (uint64_t)INT64_MAX, n = 0;
+    bool saturated = false;
+    for (int64_t i = 0; i < whole && !saturated; i++) {
+        unsigned d = i < (int64_t)digits.size() ? (unsigned)(digits[(size_t)i] - '0') : 0;
+        if (n > (limit - d) / 10) saturated = true;
+        else n = n * 10 + d;
+    }
+    if (!saturated && whole >= 0 && whole < (int64_t)digits.size() && digits[(size_t)whole] >= '5') {
+        if (n == limit) saturated = true;
+        else n++;
+    }
+    if (saturated) n = limit;
+    return neg ? (int64_t)(0 - n) : (int64_t)n;
+}
+
 bool scan_money(const char*& p, Value* out) {
     // strtod runs on a copy of the token so that nothing it accepts
     // ("nan()", leading form feeds) can take it past the token.
@@ -297,6 +350,10 @@ bool scan_money(const char*& p, Value* out) {
     double d = strtod(buf, &e);
     if (e == buf) return false;
     p = s + (e - buf);
-    *out = val_money(round_i64(d * 10000.0));
+    // Plain decimal text is read digit by digit: through a double, amounts beyond 2^53
+    // ten-thousandths would change. strtod's other forms (hexadecimal, inf, nan) keep it.
+    const char* digits = buf + (*buf == '+' || *buf == '-');
+    if (decimal_extent(digits) == e) *out = val_money(money_amount(buf, e));
+    else *out = val_money(round_i64(d * 10000.0));
     return true;
 }

@@ -16,6 +16,14 @@ struct ScriptError {};
 // Thrown when the user interrupts an evaluation; only the top level stops it.
 struct Interrupted {};
 extern volatile int g_interrupt_pending;  // set from the signal handler
+// Natives that can run long (molding, sorting, parsing) call this between steps, so that
+// Ctrl-C stops them as it stops the evaluator.
+inline void poll_interrupt() {
+    if (g_interrupt_pending) {
+        g_interrupt_pending = 0;
+        throw Interrupted{};
+    }
+}
 
 // Raise an error with an id and up to two argument texts (nullptr: absent).
 [[noreturn]] void raise_error(const char* id, const char* arg1 = nullptr, const char* arg2 = nullptr);

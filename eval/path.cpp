@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include "codec/date.h"
 #include "codec/mold.h"
 #include "codec/scan.h"
 #include "core/image.h"
@@ -105,11 +106,8 @@ static Value date_select(const Value& d, const Symbol* s) {
         return r;
     }
     if (sym_is(s, "time")) return d.flag ? val_time(d.date.secs, d.date.nanos) : val_none();
-    if (sym_is(s, "weekday")) {
-        int64_t w = (d.date.day + 3) % 7;
-        return val_int((w < 0 ? w + 7 : w) + 1);
-    }
-    if (sym_is(s, "yearday")) return val_int(d.date.day - days_from_civil(y, 1, 1) + 1);
+    if (sym_is(s, "weekday")) return val_int(date_weekday(d.date.day));
+    if (sym_is(s, "yearday")) return val_int(date_yearday(d.date.day));
     if (sym_is(s, "zone")) return val_time((int64_t)d.date.zone * 60, 0);
     raise_error("no-field", s->text);
 }
@@ -291,14 +289,15 @@ static void set_date_field(Value* d, const Symbol* s, const Value& n) {
         int64_t mm = (int64_t)m - 1;
         int64_t yy = y + (mm >= 0 ? mm / 12 : (mm - 11) / 12);
         mm -= (yy - y) * 12;
-        d->date.day = days_from_civil(yy, mm + 1, 1) + day - 1;
+        // Day numbers wrap like integers at the ends of the range.
+        d->date.day = (int64_t)((uint64_t)days_from_civil(yy, mm + 1, 1) + (uint64_t)(int64_t)day - 1u);
     } else if (sym_is(s, "date")) {
         if (n.type != T_DATE) raise_error("invalid-arg", "date");
         d->date.day = n.date.day;
     } else if (sym_is(s, "zone")) {
         if (n.type == T_TIME) d->date.zone = (int32_t)(n.time.secs / 60);
         else if (n.type == T_DATE) d->date.zone = n.date.zone;
-        else if (n.type == T_INTEGER) d->date.zone = (int32_t)(n.i * 60);
+        else if (n.type == T_INTEGER) d->date.zone = (int32_t)(uint32_t)((uint64_t)n.i * 60u);
         else raise_error("invalid-arg", "zone");
     } else if (sym_is(s, "time")) {
         if (n.type == T_NONE) {
@@ -309,9 +308,11 @@ static void set_date_field(Value* d, const Symbol* s, const Value& n) {
         else if (n.type == T_DATE) { d->date.secs = n.date.secs; d->date.nanos = n.date.nanos; }
         else if (n.type == T_INTEGER) { d->date.secs = n.i; d->date.nanos = 0; }
         else if (n.type == T_DECIMAL) {
-            double fl = std::floor(n.d);
+            // Beyond the 64-bit range (or NaN) there are no seconds to keep.
+            bool fits = n.d >= -9.2e18 && n.d <= 9.2e18;
+            double fl = fits ? std::floor(n.d) : 0.0;
             d->date.secs = (int64_t)fl;
-            d->date.nanos = (int32_t)round_half_away((n.d - fl) * 1e9);
+            d->date.nanos = fits ? (int32_t)round_half_away((n.d - fl) * 1e9) : 0;
         } else raise_error("invalid-arg", "time");
         d->flag = 1;
     } else {

@@ -15,7 +15,10 @@ static bool equal_blocks(const Value& a, const Value& b, bool strict) {
     // The same elements seen twice: equal without walking them (keeps a block that
     // holds itself from recursing without end).
     if (a.ser == b.ser && val_pos(a) == val_pos(b)) return true;
-    stack_check();
+    // Two different blocks that each hold themselves never bottom out: the nesting limit
+    // stops them long before the machine stack would.
+    static int depth = 0;
+    NestGuard nest(depth);
     const Value* pa = val_head(a);
     const Value* pb = val_head(b);
     for (int64_t i = 0; i < n; i++)

@@ -1,17 +1,33 @@
 // Printing and molding natives.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include "codec/mold.h"
+#include "core/raise.h"
 #include "core/series.h"
 #include "eval/eval.h"
 #include "host/files.h"
 #include "registry.h"
 
+// Huge texts go out in pieces, so that Ctrl-C stops a slow terminal too.
+static void write_out(const Series* s) {
+    constexpr size_t piece = 1 << 16;
+    const char* p = ser_text(s);
+    for (size_t at = 0, n = (size_t)s->len; at < n; at += piece) {
+        poll_interrupt();
+        fwrite(p + at, 1, std::min(piece, n - at), stdout);
+    }
+}
+
+struct ReleaseText {  // the molded text is dropped however the writing ends
+    Series* s;
+    ~ReleaseText() { ser_release(s); }
+};
+
 static void write_text(const Value& v, bool newline) {
     Value shown = v.type == T_BLOCK ? ev_reduce(v) : v;
-    Value s = mold_to_string(shown, false);
-    fwrite(ser_text(s.ser), 1, (size_t)s.ser->len, stdout);
-    ser_release(s.ser);
+    ReleaseText text{mold_to_string(shown, false).ser};
+    write_out(text.s);
     if (newline) fputc('\n', stdout);
     fflush(stdout);
 }
@@ -20,16 +36,15 @@ NATIVE(n_print) { write_text(a[0], true); }
 NATIVE(n_prin) { write_text(a[0], false); }
 
 NATIVE(n_probe) {
-    Value s = mold_to_string(a[0], true);
-    fwrite(ser_text(s.ser), 1, (size_t)s.ser->len, stdout);
+    ReleaseText text{mold_to_string(a[0], true).ser};
+    write_out(text.s);
     fputc('\n', stdout);
     fflush(stdout);
-    ser_release(s.ser);
     *out = a[0];
 }
 
 NATIVE(n_mold) {
-    *out = mold_to_string(a[0], true);
+    *out = mold_to_string(a[0], true, fn_ref_used(a, "all"));
     if (fn_ref_used(a, "only") && (a[0].type == T_BLOCK || a[0].type == T_PAREN) && out->ser->len > 1) {
         Series* s = out->ser;
         ser_remove(s, s->len - 1, 1);
@@ -77,14 +92,15 @@ NATIVE(n_save) {
         if (host_write_bytes(name, val_text(v), (size_t)val_len(v), false)) *out = a[0];
         return;
     }
+    bool exact = fn_ref_used(a, "all");
     Value text;
     if (v.type == T_BLOCK) {
         text = val_string_n(T_STRING, "", 0);
         for (int64_t i = 0; i < val_len(v); i++) {
             if (i) ser_append_byte(text.ser, ' ');
-            mold_into(text.ser, val_head(v)[i], true);
+            mold_into(text.ser, val_head(v)[i], true, exact);
         }
-    } else text = mold_to_string(v, true);
+    } else text = mold_to_string(v, true, exact);
     bool ok = host_write_bytes(name, ser_text(text.ser), (size_t)text.ser->len, false);
     ser_release(text.ser);
     if (ok) *out = a[0];

@@ -470,6 +470,7 @@ void run_paren(ParseMode& m, Series* code) {
 // item find its end by skip_item.
 bool match_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, int64_t& pos) {
     stack_check();
+    poll_interrupt();
     if (rp >= rules->len) return false;
     Value* it = ser_at(rules, rp++);
     switch (it->type) {

@@ -30,20 +30,27 @@ static void merge_runs(const T* lo, const T* mid, const T* hi, T* out, Before& b
         return;
     }
     const T *i = lo, *j = mid;
-    while (i < mid && j < hi) *out++ = before(*j, *i) ? *j++ : *i++;
+    for (size_t k = 0; i < mid && j < hi; k++) {
+        if ((k & 4095) == 0) poll_interrupt();  // the last merges are long
+        *out++ = before(*j, *i) ? *j++ : *i++;
+    }
     out = std::copy(i, mid, out);
     std::copy(j, hi, out);
 }
 
 template <class T, class Before> static void stable_sort_by(std::vector<T>& v, Before before) {
     const size_t run = 24, n = v.size();
-    for (size_t lo = 0; lo < n; lo += run) insertion_sort(v.data() + lo, std::min(run, n - lo), before);
+    for (size_t lo = 0; lo < n; lo += run) {
+        poll_interrupt();
+        insertion_sort(v.data() + lo, std::min(run, n - lo), before);
+    }
     if (n <= run) return;
     std::vector<T> tmp(n);
     T *src = v.data(), *dst = tmp.data();
     for (size_t w = run; w < n; w *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * w) {
             size_t mid = std::min(lo + w, n), hi = std::min(lo + 2 * w, n);
+            poll_interrupt();
             merge_runs(src + lo, src + mid, src + hi, dst + lo, before);
         }
         std::swap(src, dst);
@@ -142,7 +149,7 @@ NATIVE(n_sort) {
     int64_t size = skip && skip->type == T_INTEGER && skip->i > 1 ? skip->i : 1;
     int64_t nrec = n / size, key = 0;
     if (nrec < 2) return;
-    if (cmp && cmp->type == T_INTEGER) key = std::clamp<int64_t>(cmp->i - 1, 0, size - 1);
+    if (cmp && cmp->type == T_INTEGER && cmp->i > 1) key = std::min<int64_t>(cmp->i - 1, size - 1);
 
     ArgMark mark;
     if (cmp && (cmp->type == T_FUNCTION || cmp->type == T_NATIVE)) {
@@ -171,7 +178,7 @@ NATIVE(n_reverse) {
     if (v.type != T_STRING && v.type != T_BINARY && v.type != T_BLOCK) return;
     int64_t from = val_pos(v), to = v.ser->len;
     if (const Value* range = ref_arg(a, "part")) {
-        if (range->type == T_INTEGER) to = std::min<int64_t>(to, from + range->i);
+        if (range->type == T_INTEGER) to = from + std::clamp<int64_t>(range->i, 0, to - from);
         else if (is_series_backed(range->type)) to = std::min<int64_t>(to, range->index);
     }
     if (to <= from) return;
