@@ -23,9 +23,8 @@
 
 // Restores the world a top-level evaluation may have left half-changed.
 static void reset_top_level() {
-    g_current = g_root;
-    g_unwind = 0;
-    g_npending = 0;
+    vm.current = vm.root;
+    vm.unwind = 0;
 }
 
 // Runs body; an error, running out of memory or an interrupt is shown. Either way the
@@ -50,7 +49,7 @@ template <class Body> static bool run_trapped(Body body) {
 
 Value app_top_level(const Value& block) {
     Value result = val_none();
-    if (!run_trapped([&] { result = ev_block(block.ser, g_root); }))
+    if (!run_trapped([&] { result = ev_block(block.ser, vm.root); }))
         val_clear(&result);  // the assignment may have been partly done in place
     return result;
 }
@@ -58,9 +57,9 @@ Value app_top_level(const Value& block) {
 void app_run_module(const Value& block, const char* title) {
     if (block.type != T_BLOCK) return;
     try {
-        ev_block(block.ser, g_root);
+        ev_block(block.ser, vm.root);
     } catch (ScriptError&) {
-        const RaisedError& r = g_raised;
+        const RaisedError& r = vm.raised;
         fflush(stdout);
         fprintf(stderr, "** module %s stopped: %s %s %s\n", title, r.id.c_str(), r.arg1.c_str(), r.arg2.c_str());
     } catch (std::bad_alloc&) {
@@ -71,7 +70,7 @@ void app_run_module(const Value& block, const char* title) {
 
 // system/script/header and title from a script's header block.
 static void apply_header(const Value& header) {
-    Value* sys = frm_find(g_root, "system");
+    Value* sys = frm_find(vm.root, "system");
     if (!sys || sys->type != T_OBJECT) return;
     Value* script = frm_find(sys->obj, "script");
     if (!script || script->type != T_OBJECT) return;
@@ -115,7 +114,7 @@ static void eval_line(const char* line, size_t len) {
 
 // Ctrl-C in the console stops the running evaluation (the evaluator polls the flag);
 // scripts and --do code keep the default action and end.
-static void on_interrupt(int) { g_interrupt_pending = 1; }
+static void on_interrupt(int) { vm.interrupt_pending = 1; }
 
 static void catch_interrupts() {
     struct sigaction sa;
@@ -132,15 +131,15 @@ static void console_plain() {
         fputs(">> ", stdout);
         fflush(stdout);
         if (!fgets(line, sizeof line, stdin)) {
-            if (g_interrupt_pending && !feof(stdin)) {  // Ctrl-C at the prompt: a fresh line
-                g_interrupt_pending = 0;
+            if (vm.interrupt_pending && !feof(stdin)) {  // Ctrl-C at the prompt: a fresh line
+                vm.interrupt_pending = 0;
                 clearerr(stdin);
                 fputc('\n', stdout);
                 continue;
             }
             return;
         }
-        g_interrupt_pending = 0;
+        vm.interrupt_pending = 0;
         if (line[0] == '\n' || line[0] == 0) continue;
         eval_line(line, strlen(line));
         fflush(stdout);
@@ -195,7 +194,7 @@ static void names_with_prefix(const Frame* f, const std::string& prefix, std::ve
 
 // The object that the path before the last "/" names, or null.
 static Frame* path_object(const std::string& path) {
-    Frame* f = g_root;
+    Frame* f = vm.root;
     for (size_t from = 0;;) {
         size_t slash = path.find('/', from);
         Value* v = frm_find(f, sym_intern(path.substr(from, slash - from).c_str()));
@@ -229,7 +228,7 @@ static unsigned char complete_word(EditLine* el, int) {
     while (start < li->cursor && (*start == ':' || *start == '\'')) start++;
     std::string word(start, li->cursor);
     size_t slash = word.rfind('/');
-    Frame* f = slash == std::string::npos ? g_root : path_object(word.substr(0, slash));
+    Frame* f = slash == std::string::npos ? vm.root : path_object(word.substr(0, slash));
     std::string prefix = slash == std::string::npos ? word : word.substr(slash + 1);
     std::vector<std::string> names;
     if (f) names_with_prefix(f, prefix, &names);
@@ -299,7 +298,7 @@ static LineRead read_edited(const char* prompt, std::string* line, bool remember
     }
     if (!text) {
         // A signal sent while the editor waits (not typed: typed Ctrl-C is a key) drops the line.
-        if (n < 0 && errno == EINTR && g_interrupt_pending) return LineRead::Dropped;
+        if (n < 0 && errno == EINTR && vm.interrupt_pending) return LineRead::Dropped;
         return LineRead::End;
     }
     if (remember && n > 0 && text[0] != '\n') {
@@ -326,7 +325,7 @@ bool console_read_line(const char* prompt, std::string* line) {
     case LineRead::End: return false;
     case LineRead::Dropped: break;
     }
-    g_interrupt_pending = 0;
+    vm.interrupt_pending = 0;
     throw Interrupted{};  // Ctrl-C while a script waits for a line stops the script
 }
 
@@ -335,7 +334,7 @@ static void console_terminal() {
     for (;;) {
         LineRead r = read_edited(">> ", &line, true);
         if (r == LineRead::End) break;
-        g_interrupt_pending = 0;
+        vm.interrupt_pending = 0;
         if (r == LineRead::Dropped || line.empty()) continue;
         eval_line(line.data(), line.size());
     }

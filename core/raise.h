@@ -9,18 +9,16 @@ struct RaisedError {
     std::string type;       // the category a script named when it raised (make error!)
     bool has_type = false;
 };
-extern RaisedError g_raised;
 
-// Thrown by raise; the record itself lives in g_raised.
+// Thrown by raise; the record itself lives in vm.raised.
 struct ScriptError {};
 // Thrown when the user interrupts an evaluation; only the top level stops it.
 struct Interrupted {};
-extern volatile int g_interrupt_pending;  // set from the signal handler
 // Natives that can run long (molding, sorting, parsing) call this between steps, so that
 // Ctrl-C stops them as it stops the evaluator.
 inline void poll_interrupt() {
-    if (g_interrupt_pending) {
-        g_interrupt_pending = 0;
+    if (vm.interrupt_pending) {
+        vm.interrupt_pending = 0;
         throw Interrupted{};
     }
 }
@@ -31,16 +29,14 @@ inline void poll_interrupt() {
 [[noreturn]] void raise_typed_error(const char* type, const char* id, const char* arg1, const char* arg2,
                                     const char* arg3);
 // Hook run on every raise (the evaluator prints the trace there).
-extern void (*g_raise_hook)();
 
 // Stack depth guard for every recursive routine.
-extern char* g_stack_limit;
 [[noreturn]] void raise_stack_overflow();
 // Allow `usable` bytes of stack below the caller's frame before stack_check raises.
 void stack_guard_init(size_t usable);
 inline void stack_check() {
     char here;
-    if (&here < g_stack_limit) raise_stack_overflow();
+    if (&here < vm.stack_limit) raise_stack_overflow();
 }
 [[noreturn]] void raise_no_memory();
 

@@ -169,7 +169,6 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
         return f->quick && f->nargs <= kMaxQuickArgs ? apply_quick(f, blk, pos) : apply_plain(f, blk, pos);
     if (nrefs) {
         memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
-        g_npending = 0;
     }
     ArgMark mark;
     if (f->apply_rule == APPLY_DO) return apply_do(f, blk, pos);

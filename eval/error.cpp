@@ -8,7 +8,6 @@
 #include "eval.h"
 #include "natives/registry.h"
 
-int g_catch_depth = 0;
 
 static const char* keep(const std::string& s, bool has) { return has ? strdup(s.c_str()) : nullptr; }
 
@@ -60,7 +59,7 @@ static Value typed_error(const RaisedError& r, const char* const raised[3], Erro
 }
 
 Value err_from_raised(Series* near) {
-    const RaisedError& r = g_raised;
+    const RaisedError& r = vm.raised;
     ErrorRec* e = static_cast<ErrorRec*>(calloc(1, sizeof(ErrorRec)));
     if (!e) raise_no_memory();
     e->near = near;
@@ -94,7 +93,7 @@ static const char* text_or_empty(const std::string& s, bool has) { return has ? 
 
 void err_print_script_error() {
     fflush(stdout);
-    const RaisedError& r = g_raised;
+    const RaisedError& r = vm.raised;
     fprintf(stderr, "** Script error: %s %s %s\n", text_or_empty(r.id, r.has_id), text_or_empty(r.arg1, r.has1),
             text_or_empty(r.arg2, r.has2));
 }
@@ -102,18 +101,18 @@ void err_print_script_error() {
 // Q2_TRACE: show the values around the trace position on every raise.
 static void trace_hook() {
     static bool busy = false;  // molding the trace can itself raise (deep nesting)
-    if (busy || !g_trace_blk || g_trace_blk->len < 1) return;
+    if (busy || !vm.trace_blk || vm.trace_blk->len < 1) return;
     busy = true;
     struct Done { ~Done() { busy = false; } } done;
-    const RaisedError& r = g_raised;
+    const RaisedError& r = vm.raised;
     fflush(stdout);
     fprintf(stderr, "** error '%s %s %s' near:", text_or_empty(r.id, r.has_id), text_or_empty(r.arg1, r.has1),
             text_or_empty(r.arg2, r.has2));
-    int32_t from = g_trace_pos - 6 > 0 ? g_trace_pos - 6 : 0;
-    for (int32_t i = from; i <= g_trace_pos + 5 && i < g_trace_blk->len; i++) {
+    int32_t from = vm.trace_pos - 6 > 0 ? vm.trace_pos - 6 : 0;
+    for (int32_t i = from; i <= vm.trace_pos + 5 && i < vm.trace_blk->len; i++) {
         std::string t;
         try {
-            t = mold_text(*ser_at(g_trace_blk, i), true);
+            t = mold_text(*ser_at(vm.trace_blk, i), true);
         } catch (...) {
             t = "?";
         }
@@ -123,19 +122,19 @@ static void trace_hook() {
 }
 
 void err_init_trace() {
-    if (getenv("Q2_TRACE")) g_raise_hook = trace_hook;
+    if (getenv("Q2_TRACE")) vm.raise_hook = trace_hook;
 }
 
 // Records an allocation failure as a raised error so traps treat it like any other.
 void err_note_no_memory() {
-    g_raised = RaisedError{};
-    g_raised.id = "no-memory";
-    g_raised.has_id = true;
+    vm.raised = RaisedError{};
+    vm.raised.id = "no-memory";
+    vm.raised.has_id = true;
 }
 
 // ---- natives ------------------------------------------------------------------
 
-// Runs the block under a trap; on error answers false and leaves the record in g_raised.
+// Runs the block under a trap; on error answers false and leaves the record in vm.raised.
 static bool run_trapped(const Value& blk, Value* out) {
     try {
         *out = ev_do(blk);
@@ -151,8 +150,8 @@ NATIVE(n_try) {
     if (!is_block_type(a[0].type)) { *out = a[0]; return; }
     if (!run_trapped(a[0], out)) {
         *out = err_from_raised(a[0].ser);
-        g_raised.has3 = false;
-        g_raised.arg3.clear();
+        vm.raised.has3 = false;
+        vm.raised.arg3.clear();
     }
 }
 
@@ -163,8 +162,8 @@ NATIVE(n_attempt) {
 
 NATIVE(n_catch) {
     if (!is_block_type(a[0].type)) { *out = a[0]; return; }
-    g_catch_depth++;
-    struct Pop { ~Pop() { g_catch_depth--; } } pop;
+    vm.catch_depth++;
+    struct Pop { ~Pop() { vm.catch_depth--; } } pop;
     try {
         *out = ev_do(a[0]);
     } catch (ThrowSignal& t) {
@@ -173,7 +172,7 @@ NATIVE(n_catch) {
 }
 
 NATIVE(n_throw) {
-    if (g_catch_depth == 0) raise_error("no-catch");
+    if (vm.catch_depth == 0) raise_error("no-catch");
     throw ThrowSignal{a[0]};
 }
 
@@ -211,7 +210,7 @@ static Value disarm_arg(const char* text, uint8_t kind) {
 NATIVE(n_disarm) {
     if (a[0].type != T_ERROR) { *out = a[0]; return; }
     const ErrorRec* e = a[0].err;
-    Frame* f = frm_new(g_root);
+    Frame* f = frm_new(vm.root);
     frm_add(f, sym_intern("code"), val_int(e ? e->code : 0));
     frm_add(f, sym_intern("type"), val_word(T_WORD, e && e->type ? e->type : "user"));
     frm_add(f, sym_intern("id"), val_word(T_WORD, e && e->id ? e->id : "error"));

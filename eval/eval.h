@@ -5,15 +5,9 @@
 #include "core/series.h"
 #include "core/value.h"
 
-extern int g_unwind;          // 0 normal, 1 break, 2 return/exit
-extern Value g_return_slot;
-extern Series* g_trace_blk;   // block and position most recently entered
-extern int32_t g_trace_pos;
 
 // Refinements named by a path, taken by the next function application.
 enum { kMaxPendingRefs = 32 };
-extern Symbol* g_pending_refs[kMaxPendingRefs];
-extern int g_npending;
 
 Value ev_one(Series* blk, int32_t& pos);
 Value ev_next(Series* blk, int32_t& pos);
@@ -33,8 +27,8 @@ Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
         const Value* c = ser_at(blk, p);
         if (c->type == T_WORD) return ev_next_word(out, blk, pos);
         if (!is_active_type(c->type) && (p + 1 >= blk->len || c[1].type != T_WORD)) {
-            g_trace_blk = blk;
-            g_trace_pos = p;
+            vm.trace_blk = blk;
+            vm.trace_pos = p;
             *out = *c;
             pos = p + 1;
             return;
@@ -46,9 +40,9 @@ Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
 Q_HOT Value ev_run_block(Series* blk) {
     Value r = val_unset();
     int32_t pos = 0;
-    while (pos < blk->len && g_unwind == 0) {
-        if (g_interrupt_pending) {
-            g_interrupt_pending = 0;
+    while (pos < blk->len && vm.unwind == 0) {
+        if (vm.interrupt_pending) {
+            vm.interrupt_pending = 0;
             throw Interrupted{};
         }
         r = ev_next(blk, pos);
@@ -68,8 +62,6 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos);
 void ev_store_setword(const Value& setword, const Value& v);
 
 // Nesting limit for evaluation (blocks, parens, calls).
-extern int g_depth;
-extern int g_depth_limit;
 [[noreturn]] void depth_overflow();  // undoes the count and raises stack-overflow
 struct DepthGuard {
     DepthGuard() {
@@ -82,18 +74,17 @@ struct DepthGuard {
 // Keeps the current context across a scope; restores it on every exit.
 struct ContextGuard {
     Frame* saved;
-    explicit ContextGuard(Frame* next) : saved(g_current) { g_current = next; }
-    ~ContextGuard() { g_current = saved; }
+    explicit ContextGuard(Frame* next) : saved(vm.current) { vm.current = next; }
+    ~ContextGuard() { vm.current = saved; }
 };
 
 // The argument stack: vectors for calls and saved frame values, popped on every exit.
-extern Value* g_argsp;
 extern Value* const g_argend;
 [[noreturn]] void argstack_overflow();
 inline Value* argstack_alloc(int n) {  // n cells, not cleared
-    if (n > g_argend - g_argsp) argstack_overflow();
-    Value* v = g_argsp;
-    g_argsp += n;
+    if (n > g_argend - vm.argsp) argstack_overflow();
+    Value* v = vm.argsp;
+    vm.argsp += n;
     return v;
 }
 // Cell loops for the few cells of a call, cheaper than the library calls they would
@@ -134,6 +125,6 @@ inline Value* argstack_push(int n) {  // n cells, all none!
 }
 struct ArgMark {
     Value* saved;
-    ArgMark() : saved(g_argsp) {}
-    ~ArgMark() { g_argsp = saved; }
+    ArgMark() : saved(vm.argsp) {}
+    ~ArgMark() { vm.argsp = saved; }
 };

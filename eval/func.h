@@ -58,7 +58,6 @@ struct Func {
     void* idiom_data;
 };
 
-extern Func* g_running_native;
 
 Func* fn_new();
 void fn_parse_spec(Func* f, const Value& spec);

@@ -35,7 +35,7 @@ static Value eval_head(const Value& h) {
         return *v;
     }
     case T_LIT_WORD: return val_with_type(h, T_WORD);
-    case T_PAREN: return ev_block(h.ser, g_current);
+    case T_PAREN: return ev_block(h.ser, vm.current);
     default: return h;
     }
 }
@@ -64,7 +64,6 @@ static Q_HOT Value* field_of(Frame* f, const Value& s, Value* cell) {
 
 // Words after `from` become the pending refinements of the next application.
 static void set_pending(Series* p, int32_t from) {
-    g_npending = 0;
     for (int32_t i = from; i < p->len && g_npending < kMaxPendingRefs; i++)
         if (ser_at(p, i)->type == T_WORD) g_pending_refs[g_npending++] = ser_at(p, i)->word.sym;
 }

@@ -13,8 +13,8 @@ static double now_seconds() {
 }
 
 static void handle_pending_events() {
-    if (g_interrupt_pending) {
-        g_interrupt_pending = 0;
+    if (vm.interrupt_pending) {
+        vm.interrupt_pending = 0;
         throw Interrupted{};
     }
     // Window events are handled here once windows exist.
@@ -22,7 +22,7 @@ static void handle_pending_events() {
 
 void host_process_events(double max_seconds) {
     handle_pending_events();
-    if (!(max_seconds > 0) || g_host_sandbox) return;
+    if (!(max_seconds > 0) || vm.host_sandbox) return;
     double end = now_seconds() + max_seconds;
     for (;;) {
         double left = end - now_seconds();

@@ -163,7 +163,7 @@ Value convert_result(RoutineRec* r, const void* rv) {
 
 // The routine of every routine! value: the running function record says which it is.
 void routine_call(Value* out, Value* args, int count) {
-    RoutineRec* r = static_cast<RoutineRec*>(g_running_native->routine);
+    RoutineRec* r = static_cast<RoutineRec*>(vm.running_native->routine);
     if (!r->lib->handle) raise_error("cannot-open", r->name.c_str());  // its library was freed
     std::vector<std::string> temps;
     temps.reserve(kMaxRoutineArgs);  // addresses into them must not move
@@ -197,10 +197,9 @@ std::string name_text(const Value& v) {
 
 }  // namespace
 
-extern bool g_host_sandbox;  // host/path.cpp: set while fuzzing, where no library may be opened
 
 bool library_load(const char* name, Value* out) {
-    if (g_host_sandbox) raise_error("access-denied", "library");
+    if (vm.host_sandbox) raise_error("access-denied", "library");
     if (!*name) return false;  // dlopen would answer the interpreter itself
     void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!h && !strchr(name, '.')) {  // a short name: the usual file names of shared objects
@@ -252,10 +251,10 @@ bool routine_make(const Value& spec, const Value& lib, const Value& namev, Value
     fn_parse_spec(f, names);
     f->spec = spec;
     f->name = sym_intern(name.c_str());
-    f->is_native = 1;  // called like a native, its record found through g_running_native
+    f->is_native = 1;  // called like a native, its record found through vm.running_native
     f->native_fn = routine_call;
     f->routine = r;
-    f->closure = g_root;
+    f->closure = vm.root;
     *out = val_func(T_ROUTINE, f);
     return true;
 }

@@ -254,7 +254,6 @@ Value get_field(const StructField& f, const uint8_t* data) {
     return val_none();
 }
 
-int g_mold_depth = 0;
 
 }  // namespace
 
@@ -308,7 +307,7 @@ void struct_after_call(StructRec* s) {
 void struct_mold(Series* out, const Value& st) {
     StructRec* s = struct_of(st);
     if (!s) return mold_put_lit(out, "make struct! [] []");
-    NestGuard guard(g_mold_depth);  // a struct that refers to itself ends in an error, not a crash
+    NestGuard guard(vm.mold_depth);  // a struct that refers to itself ends in an error, not a crash
     mold_put_lit(out, "make struct! [");
     for (int i = 0; i < s->nfields; i++) {
         const StructField& f = s->fields[i];

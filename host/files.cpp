@@ -34,8 +34,8 @@ struct FdGuard {
 };
 
 void stop_if_interrupted() {
-    if (g_interrupt_pending) {
-        g_interrupt_pending = 0;
+    if (vm.interrupt_pending) {
+        vm.interrupt_pending = 0;
         throw Interrupted{};
     }
 }
@@ -281,7 +281,7 @@ bool write_value(int fd, const Value& v, bool lines, int64_t part) {
 }
 
 int64_t part_size(const Value* a) {
-    int slot = fn_ref_slot(g_running_native, "part");
+    int slot = fn_ref_slot(vm.running_native, "part");
     if (slot < 0 || !truthy(a[slot]) || a[slot + 1].type != T_INTEGER) return -1;
     return a[slot + 1].i;
 }

@@ -7,7 +7,6 @@
 constexpr size_t kMaxHostPath = 4095;
 
 // Set by sandboxed runs (the fuzzer): no script may reach files, the network or processes.
-extern bool g_host_sandbox;
 
 // The host path a value designates: a file! or string! from its index, relative names
 // against system/script/path; any other value names that base directory itself.

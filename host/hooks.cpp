@@ -9,8 +9,6 @@
 #include "sound.h"
 
 // Defined with the load native.
-extern bool (*g_load_wav_hook)(const uint8_t* data, size_t n, Value* out);
-extern bool (*g_load_library_hook)(const char* name, Value* out);
 
 static bool make_struct_hook(const Value& spec, const Value& data, Value* out) {
     *out = struct_make(spec, data);
@@ -18,12 +16,12 @@ static bool make_struct_hook(const Value& spec, const Value& data, Value* out) {
 }
 
 void host_install_hooks() {
-    g_load_wav_hook = wav_read;
+    vm.load_wav_hook = wav_read;
     g_port_insert_hook = sound_port_insert;
     g_host_stop_sounds = sound_stop;
-    g_load_library_hook = library_load;
-    g_make_routine_hook = routine_make;
-    g_make_struct_hook = make_struct_hook;
+    vm.load_library_hook = library_load;
+    vm.make_routine_hook = routine_make;
+    vm.make_struct_hook = make_struct_hook;
     g_struct_field_get_hook = struct_field_get;
     g_struct_field_set_hook = struct_field_set;
     g_mold_struct_hook = struct_mold;

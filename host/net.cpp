@@ -93,7 +93,7 @@ size_t on_header(char* p, size_t size, size_t n, void* user) {
     return bytes;
 }
 
-int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_interrupt_pending ? 1 : 0; }
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return vm.interrupt_pending ? 1 : 0; }
 
 struct EasyGuard {
     const Curl& c;
@@ -134,9 +134,9 @@ void http_get(const std::string& url, Value* out) {
     c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
     CURLcode rc = c.easy_perform(h);
-    if (rc == CURLE_ABORTED_BY_CALLBACK && g_interrupt_pending) {
+    if (rc == CURLE_ABORTED_BY_CALLBACK && vm.interrupt_pending) {
         ser_release(body.data);
-        g_interrupt_pending = 0;
+        vm.interrupt_pending = 0;
         throw Interrupted{};
     }
     if (body.out_of_memory) {
@@ -178,7 +178,7 @@ void dns_lookup(const std::string& host, Value* out) {
 }  // namespace
 
 void host_read_url(const Value& url, Value* out) {
-    if (g_host_sandbox) raise_error("access-denied", "network");
+    if (vm.host_sandbox) raise_error("access-denied", "network");
     *out = val_none();
     std::string text(val_text(url), (size_t)val_len(url));
     if (text.size() >= 6 && strncasecmp(text.c_str(), "dns://", 6) == 0) return dns_lookup(text.substr(6), out);

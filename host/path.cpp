@@ -5,7 +5,6 @@
 #include "core/raise.h"
 #include "core/series.h"
 
-bool g_host_sandbox = false;
 
 static std::string text_of(const Value& v) {
     return is_text_type(v.type) ? std::string(val_text(v), (size_t)val_len(v)) : std::string();
@@ -13,7 +12,7 @@ static std::string text_of(const Value& v) {
 
 // The text of system/script/path, or "./" when there is no such file!.
 static std::string base_directory() {
-    Value* sys = frm_find(g_root, "system");
+    Value* sys = frm_find(vm.root, "system");
     if (!sys || sys->type != T_OBJECT) return "./";
     Value* script = frm_find(sys->obj, "script");
     if (!script || script->type != T_OBJECT) return "./";
@@ -26,7 +25,7 @@ static std::string base_directory() {
 // directories), "\" or a drive letter are taken as written; the rest join the base
 // directory, which is written to end in "/" (no separator is added).
 std::string host_path_of(const Value& file) {
-    if (g_host_sandbox) raise_error("access-denied", "file");
+    if (vm.host_sandbox) raise_error("access-denied", "file");
     std::string name = (file.type == T_FILE || file.type == T_STRING) ? text_of(file) : std::string();
     if (!name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')))
         return name;

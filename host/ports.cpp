@@ -17,7 +17,7 @@ namespace {
 Value* field(const Value& obj, const char* name) { return obj.type == T_OBJECT ? frm_find(obj.obj, name) : nullptr; }
 
 Value new_object(std::initializer_list<const char*> names) {
-    Frame* f = frm_new(g_root, (int)names.size() + 1);
+    Frame* f = frm_new(vm.root, (int)names.size() + 1);
     frm_add(f, sym_intern("self"), val_object(f));
     for (const char* n : names) frm_add(f, sym_intern(n), val_none());
     return val_object(f);

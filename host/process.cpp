@@ -38,7 +38,7 @@ bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 // Starts program (looked up in PATH when search) with argv, argv[0] included.
 bool spawn(const char* program, const std::vector<std::string>& argv, bool search) {
-    if (g_host_sandbox) return false;
+    if (vm.host_sandbox) return false;
     collect_ended_children();
     std::vector<char*> args;
     for (const std::string& s : argv) args.push_back(const_cast<char*>(s.c_str()));
@@ -118,7 +118,7 @@ NATIVE(n_get_env) {
 
 NATIVE(n_set_env) {
     *out = val_none();
-    if (g_host_sandbox) return;
+    if (vm.host_sandbox) return;
     std::string name = formed(a[0]), value = formed(a[1]);
     if (has_nul(name) || has_nul(value)) return;              // it would set another name or value
     setenv(name.c_str(), value.c_str(), 1);  // a name the system refuses ("=" in it) is ignored

@@ -66,10 +66,9 @@ void sound_stop() {
     g_device = 0;
 }
 
-extern bool g_host_sandbox;  // host/path.cpp: set while fuzzing, where nothing is played
 
 void sound_play(const Value& sound) {
-    if (sound.type != T_OBJECT || g_host_sandbox) return;
+    if (sound.type != T_OBJECT || vm.host_sandbox) return;
     Value* data = frm_find(sound.obj, sym_intern("data"));
     if (!data || data->type != T_BINARY || val_len(*data) == 0) return;
     int64_t rate = int_field(sound.obj, "rate", 0), channels = int_field(sound.obj, "channels", 1);

@@ -8,7 +8,7 @@ static uint32_t le16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] 
 static uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
 static Value sound_object(int64_t rate, int64_t channels, int64_t bits, const uint8_t* samples, size_t n) {
-    Frame* f = frm_new(g_root, 8);
+    Frame* f = frm_new(vm.root, 8);
     frm_add(f, sym_intern("self"), val_object(f));
     frm_add(f, sym_intern("type"), val_word(T_WORD, "sound"));
     frm_add(f, sym_intern("rate"), val_int(rate));

@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } catch (ScriptError&) {
-            fprintf(stderr, "boot_image: %s does not load: %s %s\n", path.c_str(), g_raised.id.c_str(),
-                    g_raised.arg1.c_str());
+            fprintf(stderr, "boot_image: %s does not load: %s %s\n", path.c_str(), vm.raised.id.c_str(),
+                    vm.raised.arg1.c_str());
             return 1;
         }
         std::string id = ident_of(name);

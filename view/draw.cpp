@@ -258,7 +258,7 @@ void Run::cmd_font(const Value& v) {
                 break;
             }
     } else if (v.type == T_WORD) {
-        const Value* obj = g_current ? frm_find_chain(g_current, v.word.sym) : nullptr;
+        const Value* obj = vm.current ? frm_find_chain(vm.current, v.word.sym) : nullptr;
         if (obj && obj->type == T_OBJECT)
             if (const Value* size = frm_find(obj->obj, sym_intern("size")); size && size->type == T_INTEGER)
                 font_size = size->i;

@@ -47,8 +47,6 @@ NATIVE(n_hsv_to_rgb) {
     *out = val_tuple_n(rgb, 3);
 }
 
-extern bool (*g_load_image_hook)(const uint8_t* data, size_t n, Value* out);
-extern bool (*g_save_png_hook)(const char* path, const Value& image);
 
 static bool save_png(const char* path, const Value& image) { return png_write(path, image.img); }
 
@@ -59,9 +57,9 @@ static bool face_to_image(const Value& face, Value* out) {
 
 // The hooks are set as soon as this family is linked in, before start-up runs.
 [[maybe_unused]] static const bool kHooksSet = [] {
-    g_load_image_hook = image_decode;
-    g_save_png_hook = save_png;
-    g_face_to_image_hook = face_to_image;
+    vm.load_image_hook = image_decode;
+    vm.save_png_hook = save_png;
+    vm.face_to_image_hook = face_to_image;
     return true;
 }();
 

@@ -19,7 +19,7 @@ static bool is_word_named(const Value& v, const char* name) {
 // A word after `draw`: its value in its own context and the parents, else in the current one.
 static Value block_of_word(const Value& w) {
     Value* v = word_resolve(w);
-    if (!v || v->type != T_BLOCK) v = frm_find_chain(g_current, w.word.sym);
+    if (!v || v->type != T_BLOCK) v = frm_find_chain(vm.current, w.word.sym);
     return v && v->type == T_BLOCK ? *v : val_none();
 }
 

@@ -15,11 +15,10 @@
 #include "eval/func.h"
 #include "natives/registry.h"
 
-extern bool g_host_sandbox;
 
 inline void fuzz_denied(Value*, Value*, int) { raise_error("access-denied"); }
 
-inline void fuzz_on_alarm(int) { g_interrupt_pending = 1; }
+inline void fuzz_on_alarm(int) { vm.interrupt_pending = 1; }
 
 inline void fuzz_sandbox_init() {
     static const char* const denied[] = {
@@ -29,16 +28,16 @@ inline void fuzz_sandbox_init() {
     stack_guard_init(size_t(6) << 20);
     setenv("Q2_LOOP_LIMIT", "200", 1);
     setenv("Q2_SKIP_VIEW", "1", 1);
-    g_host_sandbox = true;
+    vm.host_sandbox = true;
     if (!freopen("/dev/null", "w", stdout)) abort();
     app_startup();
     for (const char* name : denied)
         for (int i = 0; i < g_native_row_count; i++)
-            if (strcmp(g_native_rows[i].name, name) == 0) g_native_fns[i] = fuzz_denied;
+            if (strcmp(g_native_rows[i].name, name) == 0) vm.native_fns[i] = fuzz_denied;
     // Native values made during start-up keep their routine: point them at the table again.
-    for (int i = 0; i < g_root->count; i++) {
-        Value& v = g_root->values[i];
-        if (v.type == T_NATIVE && v.fn->native_index >= 0) v.fn->native_fn = g_native_fns[v.fn->native_index];
+    for (int i = 0; i < vm.root->count; i++) {
+        Value& v = vm.root->values[i];
+        if (v.type == T_NATIVE && v.fn->native_index >= 0) v.fn->native_fn = vm.native_fns[v.fn->native_index];
     }
     signal(SIGALRM, fuzz_on_alarm);
 }
@@ -55,5 +54,5 @@ inline void fuzz_run_text(const char* text, size_t size, long micros) {
     }
     struct itimerval off = {{0, 0}, {0, 0}};
     setitimer(ITIMER_REAL, &off, nullptr);
-    g_interrupt_pending = 0;
+    vm.interrupt_pending = 0;
 }

@@ -61,9 +61,9 @@ TEST(RenderFace, SizesAndLimits) {
                              "make object! [size: 2x3000000000]"};
     for (const char* f : too_big) {
         Value face = run(f);
-        g_raised = RaisedError();
+        vm.raised = RaisedError();
         EXPECT_THROW(render_face(face), ScriptError) << f;
-        EXPECT_EQ(g_raised.id, "no-memory") << f;
+        EXPECT_EQ(vm.raised.id, "no-memory") << f;
     }
 }
 
