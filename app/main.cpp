@@ -10,10 +10,16 @@
 #include "eval/error.h"
 
 namespace {
+// The evaluator counts nested blocks and calls (20,000 at most) and checks the stack address
+// where it gathers arguments; the stack must hold the counted depth with room to spare. An
+// optimised build uses under 1 KB per counted level and the sanitizer build a few KB, so
+// either stack holds the count several times over, and a nesting the count does not see
+// (arguments gathered two million deep) ends at the address check having touched at most
+// this much memory.
 #ifdef QUARN_SANITIZE
 constexpr size_t kStackBytes = size_t(60) << 20;  // the sanitizer cannot unwind huge stacks
 #else
-constexpr size_t kStackBytes = size_t(1) << 30;
+constexpr size_t kStackBytes = size_t(128) << 20;
 #endif
 constexpr size_t kStackReserve = size_t(8) << 20;  // kept free for error reporting and unwinding
 

@@ -161,7 +161,11 @@ static Value apply_quick(Func* f, Series* blk, int32_t& pos) {
     return call_gathered(f, a, n, blk, pos);
 }
 
+// Gathering arguments nests as deeply as the expressions they hold (`not not ... x`), so
+// one nesting level is counted around the gathering and the call together, whichever
+// way the call is made (a user function's body is not counted again).
 Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
+    DepthGuard depth;
     Symbol* refs[kMaxPendingRefs];
     int nrefs = g_npending;
     if (f->branch_op && nrefs == 0 && plain_branch_spec(f)) return apply_branch(f, blk, pos);
@@ -188,6 +192,6 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
         if (slot >= 0 && args[slot].type == T_NONE) fill_ref(f, slot, args, blk, pos, false);
     }
     refinements_after(f, args, blk, pos);
-    if (f->is_native && !f->is_routine) return call_native(f, args, nslots);
-    return fn_call(f, args, nslots);
+    if (f->is_routine) return fn_call(f, args, nslots);
+    return f->is_native ? call_native(f, args, nslots) : call_user(f, args, nslots);
 }

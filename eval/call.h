@@ -4,6 +4,7 @@
 #include "core/raise.h"
 #include "eval.h"
 #include "func.h"
+#include "idiom.h"
 #include "natives/arith_util.h"
 
 // Cells of a call's argument vector: natives see none! in every slot past the ones they were
@@ -58,9 +59,8 @@ struct FrameSave {
     }
 };
 
-bool idiom_call(Func* f, Value* args, int count, Value* out);
-
-// A function! record called with its argument vector (fn_call_user), inline for apply.
+// A function! record called with its argument vector, inline for apply. Its nesting level is
+// counted by the caller: ev_apply_fn around the gathering and the call, else fn_call_user.
 Q_HOT Value call_user(Func* f, Value* args, int count) {
     Value out;
     if (f->idiom != IDIOM_NONE && idiom_call(f, args, count, &out)) return out;
@@ -75,7 +75,6 @@ Q_HOT Value call_user(Func* f, Value* args, int count) {
             else if (i >= f->nargs) val_clear(&vals[i]);
         }
         if (is_block_type(f->body.type)) {
-            DepthGuard depth;
             ContextGuard cg(fr);
             out = ev_run_block(f->body.ser);
         } else {

@@ -15,11 +15,10 @@ Series* g_trace_blk = nullptr;
 int32_t g_trace_pos = 0;
 Symbol* g_pending_refs[kMaxPendingRefs];
 int g_npending = 0;
-int g_depth = 0;
-int g_depth_limit = 20000;
+int g_depth_left = kDepthLimit;
 
 void depth_overflow() {
-    g_depth--;
+    g_depth_left++;
     raise_error("stack-overflow");
 }
 
@@ -106,7 +105,8 @@ static Q_HOT void store_setword_at(SetWordRef w, Series* blk, int32_t at, const 
 // get-paths.
 static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
     switch (cell->type) {
-    case T_SET_WORD: {
+    case T_SET_WORD: {  // an operand such as `1 + a: 2`: nests like an argument
+        stack_check();
         SetWordRef w{cell->word.sym, cell->word.bind};
         int32_t at = pos - 1;
         Value r = ev_next(blk, pos);
@@ -239,7 +239,8 @@ static Value ev_setword_next(Series* blk, int32_t& pos) {
     if (pos < blk->len && ser_at(blk, pos)->type != T_SET_WORD) {
         r = ev_cell(blk, pos);
         infix_chain(r, blk, pos);
-    } else {
+    } else {  // a chain of set-words nests one level per set-word
+        stack_check();
         r = ev_next(blk, pos);
     }
     store_setword_at(w, blk, at, r);

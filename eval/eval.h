@@ -67,16 +67,17 @@ struct Func;
 Value ev_apply_fn(Func* f, Series* blk, int32_t& pos);
 void ev_store_setword(const Value& setword, const Value& v);
 
-// Nesting limit for evaluation (blocks, parens, calls).
-extern int g_depth;
-extern int g_depth_limit;
+// Nesting limit for evaluation (blocks, parens, calls with their argument gathering): the
+// levels still allowed, counted down so the check is the decrement's own sign.
+constexpr int kDepthLimit = 20000;
+extern int g_depth_left;
 [[noreturn]] void depth_overflow();  // undoes the count and raises stack-overflow
 struct DepthGuard {
     DepthGuard() {
-        if (++g_depth > g_depth_limit) depth_overflow();
+        if (--g_depth_left < 0) depth_overflow();
         stack_check();
     }
-    ~DepthGuard() { g_depth--; }
+    ~DepthGuard() { g_depth_left++; }
 };
 
 // Keeps the current context across a scope; restores it on every exit.

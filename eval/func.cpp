@@ -190,7 +190,10 @@ NativeFn fn_resolve_native(Func* f) {
     raise_error("native-not-implemented", f->name ? f->name->text : "?");
 }
 
-Value fn_call_user(Func* f, Value* args, int count) { return call_user(f, args, count); }
+Value fn_call_user(Func* f, Value* args, int count) {
+    DepthGuard depth;
+    return call_user(f, args, count);
+}
 
 Value fn_call(Func* f, Value* args, int count) {
     if (f->is_routine) raise_error("native-not-implemented", f->name ? f->name->text : "routine");
