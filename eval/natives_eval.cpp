@@ -6,6 +6,7 @@
 #include "host/files.h"
 #include "eval/object.h"
 #include "core/raise.h"
+#include "call.h"
 #include "eval.h"
 #include "func.h"
 #include "natives/registry.h"
@@ -27,7 +28,7 @@ NATIVE(n_do) {
     }
     case T_FUNCTION: case T_NATIVE: case T_ROUTINE: {
         ArgMark mark;
-        Value* args = argstack_push(v.fn->nslots > 8 ? v.fn->nslots : 8);
+        Value* args = argstack_push(arg_cells(v.fn));
         *out = fn_call(v.fn, args, 0);
         return;
     }

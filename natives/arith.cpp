@@ -11,7 +11,7 @@
 #include "registry.h"
 #include "sets.h"
 
-// The two-operand natives the evaluator also runs directly (eval/fastop.h).
+// The two-operand natives the evaluator also runs directly (eval/call.h).
 Value fast_op_general(uint8_t op, const Value& a, const Value& b) {
     switch (op) {
     case FOP_ADD: return arith(a, b, OP_ADD);
