@@ -5,12 +5,12 @@
 #include <unordered_set>
 #include <vector>
 #include "codec/mold_write.h"
+#include "core/error_rec.h"
 #include "core/frame.h"
+#include "core/func.h"
 #include "core/image.h"
 #include "core/raise.h"
 #include "core/symbol.h"
-#include "eval/error.h"
-#include "eval/func.h"
 
 // Process-wide molder state. Every push has a guard that pops it, so an error
 // thrown mid-mold (stack-overflow, no-memory) leaves all of this as it was.

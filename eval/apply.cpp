@@ -3,7 +3,7 @@
 #include "eval.h"
 #include "call.h"
 #include "func.h"
-#include "natives/registry.h"
+#include "native.h"
 
 static Value quoted_arg(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
@@ -34,6 +34,12 @@ static Value apply_do(Func* f, Series* blk, int32_t& pos) {
     return fn_call(f, args, 1);
 }
 
+// The word holds that very function (a further `make` after a function's spec and body).
+static bool names_function(const Value& w, const Func* f) {
+    const Value* v = word_resolve(w);
+    return v && is_func_type(v->type) && v->fn == f;
+}
+
 // `make` reads as many values as its first argument's datatype needs.
 static Value apply_make(Func* f, Series* blk, int32_t& pos) {
     Value* args = argstack_push(arg_cells(f));
@@ -46,7 +52,7 @@ static Value apply_make(Func* f, Series* blk, int32_t& pos) {
         count = 3;
         if (pos < blk->len) {
             const Value& nx = *ser_at(blk, pos);
-            if (nx.type == T_PAREN || (nx.type == T_WORD && sym_is(nx.word.sym, "make"))) {
+            if (nx.type == T_PAREN || (nx.type == T_WORD && names_function(nx, f))) {
                 args[3] = ev_next(blk, pos);
                 count = 4;
             }

@@ -5,7 +5,7 @@
 #include "eval.h"
 #include "func.h"
 #include "idiom.h"
-#include "natives/arith_util.h"
+#include "core/arith_util.h"
 
 // Cells of a call's argument vector: natives see none! in every slot past the ones they were
 // given, at least 8.

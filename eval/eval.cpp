@@ -6,7 +6,7 @@
 #include "core/raise.h"
 #include "call.h"
 #include "func.h"
-#include "natives/registry.h"
+#include "native.h"
 #include "path.h"
 
 int g_unwind = 0;
@@ -106,7 +106,7 @@ static Q_HOT void store_setword_at(SetWordRef w, Series* blk, int32_t at, const 
 static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
     switch (cell->type) {
     case T_SET_WORD: {  // an operand such as `1 + a: 2`: nests like an argument
-        stack_check();
+        DepthGuard depth;
         SetWordRef w{cell->word.sym, cell->word.bind};
         int32_t at = pos - 1;
         Value r = ev_next(blk, pos);
@@ -240,7 +240,7 @@ static Value ev_setword_next(Series* blk, int32_t& pos) {
         r = ev_cell(blk, pos);
         infix_chain(r, blk, pos);
     } else {  // a chain of set-words nests one level per set-word
-        stack_check();
+        DepthGuard depth;
         r = ev_next(blk, pos);
     }
     store_setword_at(w, blk, at, r);

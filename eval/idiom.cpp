@@ -13,7 +13,7 @@
 #include "core/series.h"
 #include "eval.h"
 #include "natives/modify.h"
-#include "natives/registry.h"
+#include "native.h"
 
 namespace {
 

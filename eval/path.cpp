@@ -7,7 +7,7 @@
 #include "core/image.h"
 #include "core/raise.h"
 #include "eval.h"
-#include "natives/compare.h"
+#include "core/compare.h"
 
 // ---- shared steps -------------------------------------------------------------
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 #include "arith_random.h"
-#include "arith_util.h"
-#include "compare.h"
+#include "core/arith_util.h"
+#include "core/compare.h"
 #include "core/series.h"
 #include "eval/call.h"
 #include "registry.h"
@@ -276,8 +276,12 @@ NATIVE(n_greater_or_equal_q) { *out = fast_op(FOP_GREATER_EQUAL, a[0], a[1]); }
 }  // namespace
 
 extern const NativeImpl lib_math[] = {
-    {"add", n_add}, {"subtract", n_subtract}, {"multiply", n_multiply}, {"divide", n_divide},
-    {"remainder", n_remainder}, {"power", n_power}, {"negate", n_negate}, {"absolute", n_absolute},
+    {"add", n_add, nullptr, {FOP_ADD}},
+    {"subtract", n_subtract, nullptr, {FOP_SUBTRACT}},
+    {"multiply", n_multiply, nullptr, {FOP_MULTIPLY}},
+    {"divide", n_divide, nullptr, {FOP_DIVIDE}},
+    {"remainder", n_remainder, nullptr, {FOP_REMAINDER}},
+    {"power", n_power}, {"negate", n_negate}, {"absolute", n_absolute},
     {"minimum", n_minimum}, {"maximum", n_maximum}, {"round", n_round},
     {"square-root", n_square_root}, {"exp", n_exp}, {"log-e", n_log_e}, {"log-10", n_log_10},
     {"log-2", n_log_2}, {"sine", n_sine}, {"cosine", n_cosine}, {"tangent", n_tangent},
@@ -285,9 +289,13 @@ extern const NativeImpl lib_math[] = {
     {"random", n_random}, {"random/seed", n_random_seed},
     {"even?", n_even_q}, {"odd?", n_odd_q}, {"zero?", n_zero_q}, {"positive?", n_positive_q},
     {"negative?", n_negative_q},
-    {"equal?", n_equal_q}, {"not-equal?", n_not_equal_q}, {"lesser?", n_lesser_q},
-    {"greater?", n_greater_q}, {"lesser-or-equal?", n_lesser_or_equal_q},
-    {"greater-or-equal?", n_greater_or_equal_q}, {"same?", n_same_q},
+    {"equal?", n_equal_q, nullptr, {FOP_EQUAL}},
+    {"not-equal?", n_not_equal_q, nullptr, {FOP_NOT_EQUAL}},
+    {"lesser?", n_lesser_q, nullptr, {FOP_LESSER}},
+    {"greater?", n_greater_q, nullptr, {FOP_GREATER}},
+    {"lesser-or-equal?", n_lesser_or_equal_q, nullptr, {FOP_LESSER_EQUAL}},
+    {"greater-or-equal?", n_greater_or_equal_q, nullptr, {FOP_GREATER_EQUAL}},
+    {"same?", n_same_q},
     {"strict-equal?", n_strict_equal_q}, {"strict-not-equal?", n_strict_not_equal_q},
     {"and~", n_and}, {"or~", n_or}, {"xor~", n_xor}, {"not", n_not, quick_not},
     {"complement", n_complement}, {"shift", n_shift},
