@@ -1,6 +1,6 @@
 // The arithmetic, comparison and logic natives: the lib_math table.
-// The arithmetic core lives in arith_core.cpp, the generator in arith_random.cpp and the
-// equality and ordering cores in compare.cpp.
+// The arithmetic core lives in core/arith.cpp, the generator in arith_random.cpp and the
+// equality and ordering cores in core/compare.cpp.
 #include <climits>
 #include <cmath>
 #include "arith_random.h"
@@ -10,24 +10,6 @@
 #include "eval/call.h"
 #include "registry.h"
 #include "sets.h"
-
-// The two-operand natives the evaluator also runs directly (eval/call.h).
-Value fast_op_general(uint8_t op, const Value& a, const Value& b) {
-    switch (op) {
-    case FOP_ADD: return arith(a, b, OP_ADD);
-    case FOP_SUBTRACT: return arith(a, b, OP_SUBTRACT);
-    case FOP_MULTIPLY: return arith(a, b, OP_MULTIPLY);
-    case FOP_DIVIDE: return arith(a, b, OP_DIVIDE);
-    case FOP_REMAINDER: return arith(a, b, OP_REMAINDER);
-    case FOP_LESSER: return val_logic(compare_values(a, b) < 0);
-    case FOP_GREATER: return val_logic(compare_values(a, b) > 0);
-    case FOP_LESSER_EQUAL: return val_logic(compare_values(a, b) <= 0);
-    case FOP_GREATER_EQUAL: return val_logic(compare_values(a, b) >= 0);
-    case FOP_EQUAL: return val_logic(equal_values(a, b, false));
-    case FOP_NOT_EQUAL: return val_logic(!equal_values(a, b, false));
-    default: return val_none();
-    }
-}
 
 namespace {
 
