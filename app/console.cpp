@@ -17,15 +17,14 @@
 
 // Restores the world a top-level evaluation may have left half-changed.
 static void reset_top_level() {
-    g_current = g_root;
-    g_unwind = 0;
-    g_npending = 0;
+    vm.current = vm.root;
+    vm.unwind = 0;
 }
 
 Value app_top_level(const Value& block) {
     Value result = val_none();
     try {
-        result = ev_block(block.ser, g_root);
+        result = ev_block(block.ser, vm.root);
     } catch (ScriptError&) {
         err_print_script_error();
         val_clear(&result);  // the assignment may have been partly done in place
@@ -45,9 +44,9 @@ Value app_top_level(const Value& block) {
 void app_run_module(const Value& block, const char* title) {
     if (block.type != T_BLOCK) return;
     try {
-        ev_block(block.ser, g_root);
+        ev_block(block.ser, vm.root);
     } catch (ScriptError&) {
-        const RaisedError& r = g_raised;
+        const RaisedError& r = vm.raised;
         fflush(stdout);
         fprintf(stderr, "** module %s stopped: %s %s %s\n", title, r.id.c_str(), r.arg1.c_str(), r.arg2.c_str());
     } catch (std::bad_alloc&) {
@@ -58,7 +57,7 @@ void app_run_module(const Value& block, const char* title) {
 
 // system/script/header and title from a script's header block.
 static void apply_header(const Value& header) {
-    Value* sys = frm_find(g_root, "system");
+    Value* sys = frm_find(vm.root, "system");
     if (!sys || sys->type != T_OBJECT) return;
     Value* script = frm_find(sys->obj, "script");
     if (!script || script->type != T_OBJECT) return;
@@ -98,7 +97,7 @@ static void eval_line(const char* line, size_t len) {
 
 // Ctrl-C in the console stops the running evaluation (the evaluator polls the flag);
 // scripts and --do code keep the default action and end.
-static void on_interrupt(int) { g_interrupt_pending = 1; }
+static void on_interrupt(int) { vm.interrupt_pending = 1; }
 
 static void catch_interrupts() {
     struct sigaction sa;
@@ -115,15 +114,15 @@ static void console_plain() {
         fputs(">> ", stdout);
         fflush(stdout);
         if (!fgets(line, sizeof line, stdin)) {
-            if (g_interrupt_pending && !feof(stdin)) {  // Ctrl-C at the prompt: a fresh line
-                g_interrupt_pending = 0;
+            if (vm.interrupt_pending && !feof(stdin)) {  // Ctrl-C at the prompt: a fresh line
+                vm.interrupt_pending = 0;
                 clearerr(stdin);
                 fputc('\n', stdout);
                 continue;
             }
             return;
         }
-        g_interrupt_pending = 0;
+        vm.interrupt_pending = 0;
         if (line[0] == '\n' || line[0] == 0) continue;
         eval_line(line, strlen(line));
         fflush(stdout);
@@ -132,10 +131,9 @@ static void console_plain() {
 
 // On a terminal: line editing and a history file in the user's home. While a line is
 // edited, Ctrl-C is an editing key (signals off in the editor's tty mode) that drops the line.
-static bool g_line_dropped = false;
 
 static unsigned char drop_line(EditLine*, int) {
-    g_line_dropped = true;
+    vm.line_dropped = true;
     return CC_NEWLINE;
 }
 
@@ -158,14 +156,14 @@ static void console_terminal() {
     for (;;) {
         fflush(stdout);
         int n = 0;
-        g_line_dropped = false;
+        vm.line_dropped = false;
         const char* line = el_gets(el, &n);
         if (!line || n <= 0) break;
-        if (g_line_dropped) {
+        if (vm.line_dropped) {
             fputc('\n', stdout);
             continue;
         }
-        g_interrupt_pending = 0;
+        vm.interrupt_pending = 0;
         if (line[0] == '\n') continue;
         history(hist, &ev, H_ENTER, line);
         if (!path.empty()) history(hist, &ev, H_SAVE, path.c_str());

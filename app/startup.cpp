@@ -32,7 +32,7 @@ const char* app_boot_text(const char* name, size_t* len) {
     return "";
 }
 
-static void set_root(const char* name, const Value& v) { frm_set(g_root, sym_intern(name), v); }
+static void set_root(const char* name, const Value& v) { frm_set(vm.root, sym_intern(name), v); }
 static Value* get_in(Frame* f, const char* name) { return f ? frm_find(f, name) : nullptr; }
 static Frame* object_in(Frame* f, const char* name) {
     Value* v = get_in(f, name);
@@ -83,13 +83,13 @@ static void install_natives(const std::vector<uint8_t>& unbuilt) {
         Symbol* name = sym_intern(g_native_rows[i].name);
         uint32_t id = name->canon->id;
         bool replaced_by_boot = id < unbuilt.size() && unbuilt[id] == 1;
-        frm_set(g_root, name, replaced_by_boot ? val_none() : fn_make_native_row(i));
+        frm_set(vm.root, name, replaced_by_boot ? val_none() : fn_make_native_row(i));
     }
 }
 
 static void install_operators() {
     for (auto& op : kOperators) {
-        Value* v = frm_find(g_root, op[1]);
+        Value* v = frm_find(vm.root, op[1]);
         if (!v) continue;
         Value fn = *v;
         set_root(op[0], fn);
@@ -171,13 +171,13 @@ static void reregister(const char* name) {
 }
 
 static Frame* root_system() {
-    Value* s = frm_find(g_root, "system");
+    Value* s = frm_find(vm.root, "system");
     return s && s->type == T_OBJECT ? s->obj : nullptr;
 }
 
 static void fill_system(Frame* sys) {
-    frm_set(sys, sym_intern("words"), val_object(g_root));
-    Frame* script = frm_new(g_root);
+    frm_set(sys, sym_intern("words"), val_object(vm.root));
+    Frame* script = frm_new(vm.root);
     frm_add(script, sym_intern("path"), val_string_n(T_FILE, "./", 2));
     frm_add(script, sym_intern("args"), val_block());
     frm_add(script, sym_intern("title"), val_string("Untitled"));
@@ -185,7 +185,7 @@ static void fill_system(Frame* sys) {
     frm_add(script, sym_intern("header"), std_script ? *std_script : val_none());
     frm_add(script, sym_intern("parent"), val_none());
     frm_set(sys, sym_intern("script"), val_object(script));
-    Frame* opts = frm_new(g_root);
+    Frame* opts = frm_new(vm.root);
     frm_add(opts, sym_intern("boot"), val_none());
     frm_add(opts, sym_intern("home"), val_string("./"));
     frm_add(opts, sym_intern("args"), val_block());
@@ -205,9 +205,9 @@ static void set_versions(Frame* sys) {
 }
 
 static void build_prototypes(Frame* standard) {
-    Frame* feel = frm_new(g_root);
+    Frame* feel = frm_new(vm.root);
     for (const char* n : {"detect", "over", "engage", "redo"}) frm_add(feel, sym_intern(n), val_none());
-    Frame* face = frm_new(g_root, 32);
+    Frame* face = frm_new(vm.root, 32);
     auto add = [face](const char* n, const Value& v) { frm_add(face, sym_intern(n), v); };
     add("pane", val_block());
     add("feel", val_object(feel));
@@ -228,11 +228,11 @@ static void build_prototypes(Frame* standard) {
 
 // The boot block's value is a block of blocks: action specs, native specs, mezzanine, system.
 static bool run_boot_block(const Value& boot_text) {
-    Value outer = ev_block(boot_text.ser, g_root);
+    Value outer = ev_block(boot_text.ser, vm.root);
     if (outer.type != T_BLOCK) return false;
     for (int32_t i = 0; i < 4 && i < outer.ser->len; i++) {
         Value part = *ser_at(outer.ser, i);
-        if (part.type == T_BLOCK) ev_block(part.ser, g_root);
+        if (part.type == T_BLOCK) ev_block(part.ser, vm.root);
     }
     return true;
 }
@@ -246,7 +246,7 @@ static void run_extra_module() {
 
 void app_startup() {
     err_init_trace();
-    g_root = g_current = frm_new(nullptr, 2048);
+    vm.root = vm.current = frm_new(nullptr, 2048);
     Value boot_text = load_boot("1-boot");
     install_natives(names_the_boot_redefines(boot_text));
     install_operators();
@@ -265,7 +265,7 @@ void app_startup() {
             if (Value* v = get_in(standard, n)) set_root(n, *v);
         build_prototypes(standard);
         for (const char* t : {"2-mezz", "3-protocols", "4-graphics", "5-draw", "6-view"})
-            ev_block(load_boot(t).ser, g_root);
+            ev_block(load_boot(t).ser, vm.root);
         if (!getenv("Q2_SKIP_VIEW")) {
             Value desk = load_boot("7-desktop");
             app_run_module(desk, "Dada Desktop");
@@ -276,6 +276,6 @@ void app_startup() {
                               "dir?", "make-dir", "clean-path", "split-path", "dirize", "suffix?", "apply"})
             reregister(n);
     }
-    g_current = g_root;
+    vm.current = vm.root;
     run_extra_module();
 }

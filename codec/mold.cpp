@@ -12,62 +12,62 @@
 #include "core/raise.h"
 #include "core/symbol.h"
 
-// Process-wide molder state. Every push has a guard that pops it, so an error
-// thrown mid-mold (stack-overflow, no-memory) leaves all of this as it was.
-static int g_mold_depth = 0;
-static constexpr int kMoldMaxObjects = 64;
-static Frame* g_mold_objects[kMoldMaxObjects];
-static int g_mold_nobjects = 0;
-// Blocks and parens being written. The first entries are scanned linearly
-// (shallow data is the common case); deeper ones also go into a hash set so
-// that very deep nesting stays linear overall.
+// The molder's state is in vm (core/state.h). Every push has a guard that pops it, so an
+// error thrown mid-mold (stack-overflow, no-memory) leaves all of it as it was.
+// Blocks and parens being written: the first entries are scanned linearly (shallow data
+// is the common case); deeper ones also go into a hash set so that very deep nesting
+// stays linear overall.
 static constexpr size_t kMoldOpenLinear = 32;
-static std::vector<const Series*> g_mold_open;
-static std::unordered_set<const Series*> g_mold_open_deep;
 
 struct MoldDepth {
-    MoldDepth() { g_mold_depth++; }
-    ~MoldDepth() { g_mold_depth--; }
+    MoldDepth() { vm.mold_depth++; }
+    ~MoldDepth() { vm.mold_depth--; }
 };
 
+// Made on first use: the state record is built before the program runs, without code.
+static std::unordered_set<const Series*>& deep_open_set() {
+    if (!vm.mold_open_deep) vm.mold_open_deep = new std::unordered_set<const Series*>;
+    return *vm.mold_open_deep;
+}
+
 static bool mold_is_open(const Series* s) {
-    size_t n = g_mold_open.size() < kMoldOpenLinear ? g_mold_open.size() : kMoldOpenLinear;
+    size_t n = vm.mold_open.size() < kMoldOpenLinear ? vm.mold_open.size() : kMoldOpenLinear;
     for (size_t i = 0; i < n; i++)
-        if (g_mold_open[i] == s) return true;
-    return g_mold_open.size() > kMoldOpenLinear && g_mold_open_deep.count(s);
+        if (vm.mold_open[i] == s) return true;
+    return vm.mold_open.size() > kMoldOpenLinear && deep_open_set().count(s);
 }
 
 struct MoldOpen {
     explicit MoldOpen(const Series* s) {
-        if (g_mold_open.size() >= kMoldOpenLinear) g_mold_open_deep.insert(s);
-        g_mold_open.push_back(s);
+        if (vm.mold_open.size() >= kMoldOpenLinear) deep_open_set().insert(s);
+        vm.mold_open.push_back(s);
     }
     ~MoldOpen() {
-        if (g_mold_open.size() > kMoldOpenLinear) g_mold_open_deep.erase(g_mold_open.back());
-        g_mold_open.pop_back();
+        if (vm.mold_open.size() > kMoldOpenLinear) deep_open_set().erase(vm.mold_open.back());
+        vm.mold_open.pop_back();
     }
 };
 
 static bool mold_object_open(const Frame* f) {
-    for (int i = 0; i < g_mold_nobjects; i++)
-        if (g_mold_objects[i] == f) return true;
+    for (int i = 0; i < vm.mold_nobjects; i++)
+        if (vm.mold_objects[i] == f) return true;
     return false;
 }
 
 struct MoldObjectPush {
     bool pushed;
-    explicit MoldObjectPush(Frame* f) : pushed(g_mold_nobjects < kMoldMaxObjects) {
-        if (pushed) g_mold_objects[g_mold_nobjects++] = f;
+    explicit MoldObjectPush(Frame* f) : pushed(vm.mold_nobjects < kMoldMaxObjects) {
+        if (pushed) vm.mold_objects[vm.mold_nobjects++] = f;
     }
     ~MoldObjectPush() {
-        if (pushed) g_mold_nobjects--;
+        if (pushed) vm.mold_nobjects--;
     }
 };
 
 static void mold_reset() {
-    g_mold_nobjects = 0;
-    g_mold_open.clear();
-    if (!g_mold_open_deep.empty()) g_mold_open_deep.clear();  // clear() wipes every bucket
+    vm.mold_nobjects = 0;
+    vm.mold_open.clear();
+    if (!deep_open_set().empty()) deep_open_set().clear();  // clear() wipes every bucket
 }
 
 static void mold_value(Series* out, const Value& v, bool mold);
@@ -139,7 +139,7 @@ static void mold_object(Series* out, const Value& v, bool mold) {
         for (int i = 0; f && i < f->count; i++) {
             if (mold_is_self(f->names[i])) continue;
             mold_put_char(out, '\n');
-            mold_indent(out, g_mold_depth);
+            mold_indent(out, vm.mold_depth);
             mold_put_sym(out, f->names[i]);
             mold_put(out, ": ", 2);
             const Value& fv = f->values[i];
@@ -152,7 +152,7 @@ static void mold_object(Series* out, const Value& v, bool mold) {
         }
     }
     mold_put_char(out, '\n');
-    mold_indent(out, g_mold_depth);
+    mold_indent(out, vm.mold_depth);
     mold_put_char(out, ']');
 }
 
@@ -244,29 +244,29 @@ static void mold_value(Series* out, const Value& v, bool mold) {
 // entries; a call made while another mold is under way (the raise hook tracing
 // a stack-overflow) gets its own state and hands the outer one back afterwards.
 struct MoldSession {
-    bool nested = g_mold_depth > 0;
+    bool nested = vm.mold_depth > 0;
     int depth = 0, nobjects = 0;
     Frame* objects[kMoldMaxObjects];
     std::vector<const Series*> open;
     std::unordered_set<const Series*> open_deep;
     MoldSession() {
         if (nested) {
-            depth = g_mold_depth;
-            nobjects = g_mold_nobjects;
-            memcpy(objects, g_mold_objects, sizeof objects);
-            open.swap(g_mold_open);
-            open_deep.swap(g_mold_open_deep);
-            g_mold_depth = 0;
+            depth = vm.mold_depth;
+            nobjects = vm.mold_nobjects;
+            memcpy(objects, vm.mold_objects, sizeof objects);
+            open.swap(vm.mold_open);
+            open_deep.swap(deep_open_set());
+            vm.mold_depth = 0;
         }
         mold_reset();
     }
     ~MoldSession() {
         if (!nested) return;
-        g_mold_depth = depth;
-        g_mold_nobjects = nobjects;
-        memcpy(g_mold_objects, objects, sizeof objects);
-        g_mold_open.swap(open);
-        g_mold_open_deep.swap(open_deep);
+        vm.mold_depth = depth;
+        vm.mold_nobjects = nobjects;
+        memcpy(vm.mold_objects, objects, sizeof objects);
+        vm.mold_open.swap(open);
+        deep_open_set().swap(open_deep);
     }
 };
 

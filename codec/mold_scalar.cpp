@@ -299,7 +299,7 @@ int mold_binary_base() {
     static Symbol* const s_system = sym_intern("system");
     static Symbol* const s_options = sym_intern("options");
     static Symbol* const s_base = sym_intern("binary-base");
-    Value* sys = frm_find(g_root, s_system);
+    Value* sys = frm_find(vm.root, s_system);
     if (!sys || sys->type != T_OBJECT) return 16;
     Value* opts = frm_find(sys->obj, s_options);
     if (!opts || opts->type != T_OBJECT) return 16;

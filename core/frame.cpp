@@ -3,9 +3,6 @@
 #include "raise.h"
 #include "series.h"
 
-Frame* g_root = nullptr;
-Frame* g_current = nullptr;
-uint64_t g_frame_epoch = 1;
 
 // Hash index for large frames: open addressing over positions, keyed by canon.
 struct FrameIndex {
@@ -59,7 +56,7 @@ Frame* frm_new(Frame* parent, int cap) {
 
 int frm_add(Frame* f, Symbol* name, const Value& v) {
     Value copy = v;  // v may live in this frame
-    g_frame_epoch++;
+    vm.frame_epoch++;
     bool grew = false;
     if ((f->mask & frm_bit(name)) && frm_find_pos(f, name) >= 0) f->has_dups = 1;
     f->mask |= frm_bit(name);
@@ -115,7 +112,7 @@ Value* frm_find_chain_cell_slow(Frame* f, Value* cell) {
 
 static Value* walk_chain_cell(Frame* f, Value* cell) {
     const Symbol* key = cell->word.sym->canon;
-    for (; f != g_root; f = f->parent) {
+    for (; f != vm.root; f = f->parent) {
         if (!f) return nullptr;
         if (f->mask & (uint64_t(1) << (key->id & 63))) {
             int p = frm_pos_canon(f, key);
@@ -134,20 +131,20 @@ Value* frm_find_chain_cell_walk(Frame* f, Value* cell) {
         Symbol* key = cell->word.sym;
         key->found_from = f;
         key->found_slot = slot;
-        key->found_epoch = g_frame_epoch;
+        key->found_epoch = vm.frame_epoch;
     }
     return slot;
 }
 
 void frm_truncate(Frame* f, int count) {
     if (count >= f->count) return;
-    g_frame_epoch++;
+    vm.frame_epoch++;
     f->count = count;
     if (f->index) index_build(f);
 }
 
 Value* word_resolve(const Value& word) {
-    return frm_find_chain(word.word.bind ? word.word.bind : g_current, word.word.sym);
+    return frm_find_chain(word.word.bind ? word.word.bind : vm.current, word.word.sym);
 }
 
 Value* word_resolve_bound_slow(Value* word) {
@@ -161,8 +158,8 @@ Value* word_resolve_bound_slow(Value* word) {
 }
 
 static void assign_unbound(const Value& word, const Value& v) {
-    if (Value* slot = frm_find_chain(g_current, word.word.sym)) *slot = v;
-    else frm_add(g_root, word.word.sym, v);
+    if (Value* slot = frm_find_chain(vm.current, word.word.sym)) *slot = v;
+    else frm_add(vm.root, word.word.sym, v);
 }
 
 void word_assign_setword(const Value& word, const Value& v) {
@@ -174,7 +171,7 @@ void word_assign_setword(const Value& word, const Value& v) {
 void word_assign_setword_slow(Value* word, const Value& v) {
     Frame* b = word->word.bind;
     if (!b) {
-        frm_add(g_root, word->word.sym, v);
+        frm_add(vm.root, word->word.sym, v);
         return;
     }
     int p = frm_find_pos(b, word->word.sym);

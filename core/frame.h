@@ -1,5 +1,6 @@
 // Object frames: parallel arrays of spellings and values with a parent link.
 #pragma once
+#include "state.h"
 #include "value.h"
 #include "symbol.h"
 
@@ -21,11 +22,6 @@ struct Frame {
 
 inline uint64_t frm_bit(const Symbol* s) { return uint64_t(1) << (s->canon->id & 63); }
 
-extern Frame* g_root;     // the global word table
-extern Frame* g_current;  // innermost context of the running evaluation
-// Changes whenever any frame gains or loses entries or moves its values (frames are never
-// freed), so a slot found for a word stays the word's slot while the epoch holds.
-extern uint64_t g_frame_epoch;
 
 Frame* frm_new(Frame* parent, int cap = 16);
 int frm_add(Frame* f, Symbol* name, const Value& v);  // answers the position
@@ -66,7 +62,7 @@ Value* frm_find_chain_cell_walk(Frame* f, Value* cell);
 // stands while the frame epoch does.
 Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
     Symbol* key = cell->word.sym;  // each spelling keeps its own answer: the same as its canon's
-    if (key->found_from == f && key->found_epoch == g_frame_epoch) return key->found_slot;
+    if (key->found_from == f && key->found_epoch == vm.frame_epoch) return key->found_slot;
     return frm_find_chain_cell_walk(f, cell);
 }
 void frm_truncate(Frame* f, int count);               // drop entries added after count
@@ -78,7 +74,7 @@ Value* word_resolve(const Value& word);               // null when unresolved
 Value* word_resolve_bound_slow(Value* word);
 Q_HOT Value* word_resolve_hinted(Value* word) {
     Frame* b = word->word.bind;
-    if (!b) return frm_find_chain_cell(g_current, word);
+    if (!b) return frm_find_chain_cell(vm.current, word);
     if (frm_hint_ok_sym(b, (uint32_t)word->word.hint, word->word.sym)) return &b->values[word->word.hint];
     return word_resolve_bound_slow(word);
 }
@@ -87,7 +83,7 @@ void word_assign_setword_slow(Value* word, const Value& v);
 Q_HOT void word_assign_setword_cell(Value* word, const Value& v) {
     Frame* b = word->word.bind;
     Value* slot = nullptr;
-    if (!b) slot = frm_find_chain_cell(g_current, word);
+    if (!b) slot = frm_find_chain_cell(vm.current, word);
     else if (frm_hint_ok_sym(b, (uint32_t)word->word.hint, word->word.sym)) slot = &b->values[word->word.hint];
     if (slot) *slot = v;
     else word_assign_setword_slow(word, v);

@@ -1,8 +1,10 @@
 // The function record shared by function!, native! and routine! values: its layout, which
 // the molder reads as well as the evaluator.
 #pragma once
-#include "core/frame.h"
 #include "core/value.h"
+
+struct Frame;
+struct Symbol;
 
 typedef void (*NativeFn)(Value* out, Value* args, int count);
 // A native's answer for its commonest arguments, taken before any argument vector is made:
@@ -57,4 +59,12 @@ struct Func {
     uint8_t call_plain;     // 0 not yet known; 1 applied by the spec with evaluated arguments only; 2 not
     uint8_t idiom;          // Idiom: a user function's body recognized when first called
     void* idiom_data;
+};
+
+// What the evaluator may do for a native instead of calling its routine, declared in the
+// native's own family table row. Each shortcut computes what the routine would.
+struct NativeTraits {
+    uint8_t fast_op = FOP_NONE;       // FastOp: two operands computed inline (eval/call.h fast_op)
+    uint8_t branch_op = BR_NONE;      // BranchOp: the arguments choose a branch (eval/call.h)
+    uint8_t apply_rule = APPLY_SPEC;  // ApplyRule: arguments gathered by a rule of its own
 };

@@ -2,32 +2,24 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include "core/state.h"
 
-struct RaisedError {
-    std::string id, arg1, arg2, arg3;
-    bool has_id = false, has1 = false, has2 = false, has3 = false;
-};
-extern RaisedError g_raised;
 
-// Thrown by raise; the record itself lives in g_raised.
+// Thrown by raise; the record itself lives in vm.raised.
 struct ScriptError {};
 // Thrown when the user interrupts an evaluation; only the top level stops it.
 struct Interrupted {};
-extern volatile int g_interrupt_pending;  // set from the signal handler
 
 // Raise an error with an id and up to two argument texts (nullptr: absent).
 [[noreturn]] void raise_error(const char* id, const char* arg1 = nullptr, const char* arg2 = nullptr);
-// Hook run on every raise (the evaluator prints the trace there).
-extern void (*g_raise_hook)();
 
 // Stack depth guard for every recursive routine.
-extern char* g_stack_limit;
 [[noreturn]] void raise_stack_overflow();
 // Allow `usable` bytes of stack below the caller's frame before stack_check raises.
 void stack_guard_init(size_t usable);
 inline void stack_check() {
     char here;
-    if (&here < g_stack_limit) raise_stack_overflow();
+    if (&here < vm.stack_limit) raise_stack_overflow();
 }
 [[noreturn]] void raise_no_memory();
 

@@ -57,12 +57,11 @@ static void* pack_take(size_t bytes) {
     return p;
 }
 
-static Series* g_free_headers = nullptr;  // released headers, linked through their data field
 
 static Series* header_take() {
     if (!kPacking) return static_cast<Series*>(alloc_or_raise(nullptr, sizeof(Series)));
-    if (Series* s = g_free_headers) {
-        g_free_headers = static_cast<Series*>(s->data);
+    if (Series* s = vm.free_headers) {
+        vm.free_headers = static_cast<Series*>(s->data);
         return s;
     }
     return static_cast<Series*>(pack_take(sizeof(Series)));
@@ -82,8 +81,8 @@ static Series* header_new(int kind, int64_t cap) {
 
 static void header_release(Series* s) {
     if (!kPacking) return free(s);
-    s->data = g_free_headers;
-    g_free_headers = s;
+    s->data = vm.free_headers;
+    vm.free_headers = s;
 }
 
 Series* ser_new(int kind, int64_t cap) {

@@ -167,20 +167,9 @@ static Value apply_quick(Func* f, Series* blk, int32_t& pos) {
     return call_gathered(f, a, n, blk, pos);
 }
 
-// Gathering arguments nests as deeply as the expressions they hold (`not not ... x`), so
-// one nesting level is counted around the gathering and the call together, whichever
-// way the call is made (a user function's body is not counted again).
-Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
-    DepthGuard depth;
-    Symbol* refs[kMaxPendingRefs];
-    int nrefs = g_npending;
-    if (f->branch_op && nrefs == 0 && plain_branch_spec(f)) return apply_branch(f, blk, pos);
-    if (nrefs == 0 && plain_call_spec(f))
-        return f->quick && f->nargs <= kMaxQuickArgs ? apply_quick(f, blk, pos) : apply_plain(f, blk, pos);
-    if (nrefs) {
-        memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
-        g_npending = 0;
-    }
+// The general way: every kind of argument, the refinements a path named (refs), those
+// written after the arguments.
+static Value apply_general(Func* f, Series* blk, int32_t& pos, Symbol* const* refs, int nrefs) {
     ArgMark mark;
     if (f->apply_rule == APPLY_DO) return apply_do(f, blk, pos);
     if (f->apply_rule == APPLY_MAKE) return apply_make(f, blk, pos);
@@ -200,4 +189,21 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
     refinements_after(f, args, blk, pos);
     if (f->is_routine) return fn_call(f, args, nslots);
     return f->is_native ? call_native(f, args, nslots) : call_user(f, args, nslots);
+}
+
+// Gathering arguments nests as deeply as the expressions they hold (`not not ... x`), so
+// one nesting level is counted around the gathering and the call together, whichever
+// way the call is made (a user function's body is not counted again).
+Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
+    DepthGuard depth;
+    if (f->branch_op && plain_branch_spec(f)) return apply_branch(f, blk, pos);
+    if (plain_call_spec(f))
+        return f->quick && f->nargs <= kMaxQuickArgs ? apply_quick(f, blk, pos) : apply_plain(f, blk, pos);
+    return apply_general(f, blk, pos, nullptr, 0);
+}
+
+Value ev_apply_refs(Func* f, Series* blk, int32_t& pos, const PendingRefs& refs) {
+    if (refs.count == 0) return ev_apply_fn(f, blk, pos);
+    DepthGuard depth;
+    return apply_general(f, blk, pos, refs.syms, refs.count);
 }

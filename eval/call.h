@@ -81,17 +81,17 @@ Q_HOT Value call_user(Func* f, Value* args, int count) {
             out = val_unset();
         }
     }
-    if (g_unwind == 2) {
-        g_unwind = 0;
-        return g_return_slot;
+    if (vm.unwind == 2) {
+        vm.unwind = 0;
+        return vm.return_slot;
     }
     return out;
 }
 
 struct RunningNative {
     Func* saved;
-    explicit RunningNative(Func* f) : saved(g_running_native) { g_running_native = f; }
-    ~RunningNative() { g_running_native = saved; }
+    explicit RunningNative(Func* f) : saved(vm.running_native) { vm.running_native = f; }
+    ~RunningNative() { vm.running_native = saved; }
 };
 
 // The routine of a native whose cached pointer is empty; raises native-not-implemented.

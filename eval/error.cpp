@@ -7,8 +7,6 @@
 #include "core/series.h"
 #include "eval.h"
 
-int g_catch_depth = 0;
-
 static const char* keep(const std::string& s, bool has) { return has ? strdup(s.c_str()) : nullptr; }
 
 struct ErrorMap {
@@ -35,7 +33,7 @@ static const ErrorMap kMap[] = {
 };
 
 Value err_from_raised(Series* near) {
-    const RaisedError& r = g_raised;
+    const RaisedError& r = vm.raised;
     ErrorRec* e = static_cast<ErrorRec*>(calloc(1, sizeof(ErrorRec)));
     if (!e) raise_no_memory();
     e->near = near;
@@ -71,7 +69,7 @@ static const char* text_or_empty(const std::string& s, bool has) { return has ? 
 
 void err_print_script_error() {
     fflush(stdout);
-    const RaisedError& r = g_raised;
+    const RaisedError& r = vm.raised;
     fprintf(stderr, "** Script error: %s %s %s\n", text_or_empty(r.id, r.has_id), text_or_empty(r.arg1, r.has1),
             text_or_empty(r.arg2, r.has2));
 }
@@ -79,18 +77,18 @@ void err_print_script_error() {
 // Q2_TRACE: show the values around the trace position on every raise.
 static void trace_hook() {
     static bool busy = false;  // molding the trace can itself raise (deep nesting)
-    if (busy || !g_trace_blk || g_trace_blk->len < 1) return;
+    if (busy || !vm.trace_blk || vm.trace_blk->len < 1) return;
     busy = true;
     struct Done { ~Done() { busy = false; } } done;
-    const RaisedError& r = g_raised;
+    const RaisedError& r = vm.raised;
     fflush(stdout);
     fprintf(stderr, "** error '%s %s %s' near:", text_or_empty(r.id, r.has_id), text_or_empty(r.arg1, r.has1),
             text_or_empty(r.arg2, r.has2));
-    int32_t from = g_trace_pos - 6 > 0 ? g_trace_pos - 6 : 0;
-    for (int32_t i = from; i <= g_trace_pos + 5 && i < g_trace_blk->len; i++) {
+    int32_t from = vm.trace_pos - 6 > 0 ? vm.trace_pos - 6 : 0;
+    for (int32_t i = from; i <= vm.trace_pos + 5 && i < vm.trace_blk->len; i++) {
         std::string t;
         try {
-            t = mold_text(*ser_at(g_trace_blk, i), true);
+            t = mold_text(*ser_at(vm.trace_blk, i), true);
         } catch (...) {
             t = "?";
         }
@@ -100,12 +98,12 @@ static void trace_hook() {
 }
 
 void err_init_trace() {
-    if (getenv("Q2_TRACE")) g_raise_hook = trace_hook;
+    if (getenv("Q2_TRACE")) vm.raise_hook = trace_hook;
 }
 
 // Records an allocation failure as a raised error so traps treat it like any other.
 void err_note_no_memory() {
-    g_raised = RaisedError{};
-    g_raised.id = "no-memory";
-    g_raised.has_id = true;
+    vm.raised = RaisedError{};
+    vm.raised.id = "no-memory";
+    vm.raised.has_id = true;
 }

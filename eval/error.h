@@ -13,4 +13,3 @@ Value err_from_raised(Series* near);
 void err_print_script_error();
 void err_note_no_memory();      // record an allocation failure as a raised no-memory
 void err_init_trace();          // Q2_TRACE
-extern int g_catch_depth;

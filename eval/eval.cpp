@@ -9,16 +9,9 @@
 #include "native.h"
 #include "path.h"
 
-int g_unwind = 0;
-Value g_return_slot;
-Series* g_trace_blk = nullptr;
-int32_t g_trace_pos = 0;
-Symbol* g_pending_refs[kMaxPendingRefs];
-int g_npending = 0;
-int g_depth_left = kDepthLimit;
 
 void depth_overflow() {
-    g_depth_left++;
+    vm.depth_left++;
     raise_error("stack-overflow");
 }
 
@@ -33,10 +26,10 @@ static Value* map_arg_stack() {
         fputs("cannot reserve the argument stack\n", stderr);
         abort();
     }
-    return static_cast<Value*>(p);
+    vm.argsp = static_cast<Value*>(p);  // the state record is ready: built without code
+    return vm.argsp;
 }
 static Value* const g_argbase = map_arg_stack();
-Value* g_argsp = g_argbase;
 Value* const g_argend = g_argbase + kArgStackCells;
 
 void argstack_overflow() { raise_error("stack-overflow"); }
@@ -46,7 +39,7 @@ void argstack_overflow() { raise_error("stack-overflow"); }
 [[noreturn]] static void report_undefined(const Value& w, Series* blk, int32_t pos) {
     fflush(stdout);
     fprintf(stderr, "** not-defined '%s' idx=%d len=%d root?=%d near:", w.word.sym->text, pos,
-            blk->len, frm_find(g_root, w.word.sym) ? 1 : 0);
+            blk->len, frm_find(vm.root, w.word.sym) ? 1 : 0);
     int32_t from = pos - 6 > 0 ? pos - 6 : 0;
     for (int32_t i = from; i <= pos + 5 && i < blk->len; i++)
         fprintf(stderr, " %s", mold_text(*ser_at(blk, i), true).c_str());
@@ -60,8 +53,8 @@ static void settrace(const Value& w) {
     if (!g_settrace_on) return;
     const Symbol* s = w.word.sym;
     if (strcmp(s->text, "facet-words") && strcmp(s->text, "vid-words") && strcmp(s->text, "track")) return;
-    fprintf(stderr, "SET %s wc=%p Current=%p Root=%p\n", s->text, (void*)w.word.bind, (void*)g_current,
-            (void*)g_root);
+    fprintf(stderr, "SET %s wc=%p Current=%p Root=%p\n", s->text, (void*)w.word.bind, (void*)vm.current,
+            (void*)vm.root);
 }
 
 // A native made from a spec learns its table row and name from its first set-word.
@@ -133,8 +126,8 @@ static __attribute__((noinline)) Value ev_setpath(Value* cell, Series* blk, int3
 
 // Evaluate one, for a position before the end of the block.
 static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
-    g_trace_blk = blk;
-    g_trace_pos = pos;
+    vm.trace_blk = blk;
+    vm.trace_pos = pos;
     Value* cell = ser_at(blk, pos++);
     if (!is_active_type(cell->type)) return *cell;
     if (cell->type != T_WORD) {
@@ -167,7 +160,7 @@ static void apply_infix_call(Func* op, Value* r, const Value& right) {
 // word's own binding is not consulted), or null.
 static Q_HOT Func* infix_at(Value* cell) {
     if (cell->type != T_WORD) return nullptr;
-    const Value* f = frm_find_chain_cell(g_current, cell);
+    const Value* f = frm_find_chain_cell(vm.current, cell);
     if (!f || f->type != T_NATIVE || !f->fn->infix) return nullptr;
     return f->fn;
 }
@@ -212,8 +205,8 @@ void ev_next_word(Value* out, Series* blk, int32_t& pos) {
     const Value* v = word_resolve_hinted(cell);
     if (!v || is_func_type(v->type)) return word_through_next(out, blk, pos);
     int32_t p = pos;
-    g_trace_blk = blk;
-    g_trace_pos = p++;
+    vm.trace_blk = blk;
+    vm.trace_pos = p++;
     pos = p;
     if (p < blk->len)
         if (Func* op = infix_at(ser_at(blk, p))) {
@@ -229,8 +222,8 @@ void ev_next_word(Value* out, Series* blk, int32_t& pos) {
 // its expression ended, and the store can change only the word it names, so the look is
 // repeated only when the next word is that word.
 static Value ev_setword_next(Series* blk, int32_t& pos) {
-    g_trace_blk = blk;
-    g_trace_pos = pos;
+    vm.trace_blk = blk;
+    vm.trace_pos = pos;
     const Value* cell = ser_at(blk, pos);
     SetWordRef w{cell->word.sym, cell->word.bind};
     int32_t at = pos++;
@@ -269,7 +262,7 @@ Value ev_block(Series* blk, Frame* ctx) {
 // its value without entering the block. Null for any other block, and while an unwind or
 // an interrupt is pending (a loop such as `while [true] []` sees Ctrl-C only here).
 static Q_HOT const Value* single_value_cell(Series* blk) {
-    if (blk->len != 1 || g_unwind != 0 || g_interrupt_pending) return nullptr;
+    if (blk->len != 1 || vm.unwind != 0 || vm.interrupt_pending) return nullptr;
     Value* c = ser_at(blk, 0);
     const Value* v = c;
     if (c->type == T_WORD) {
@@ -278,8 +271,8 @@ static Q_HOT const Value* single_value_cell(Series* blk) {
     } else if (is_active_type(c->type)) {
         return nullptr;
     }
-    g_trace_blk = blk;
-    g_trace_pos = 0;
+    vm.trace_blk = blk;
+    vm.trace_pos = 0;
     return v;
 }
 

@@ -5,15 +5,12 @@
 #include "core/series.h"
 #include "core/value.h"
 
-extern int g_unwind;          // 0 normal, 1 break, 2 return/exit
-extern Value g_return_slot;
-extern Series* g_trace_blk;   // block and position most recently entered
-extern int32_t g_trace_pos;
-
-// Refinements named by a path, taken by the next function application.
+// Refinements named by a path, for the application the path starts.
 enum { kMaxPendingRefs = 32 };
-extern Symbol* g_pending_refs[kMaxPendingRefs];
-extern int g_npending;
+struct PendingRefs {
+    Symbol* syms[kMaxPendingRefs];
+    int count = 0;
+};
 
 Value ev_one(Series* blk, int32_t& pos);
 Value ev_next(Series* blk, int32_t& pos);
@@ -33,8 +30,8 @@ Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
         const Value* c = ser_at(blk, p);
         if (c->type == T_WORD) return ev_next_word(out, blk, pos);
         if (!is_active_type(c->type) && (p + 1 >= blk->len || c[1].type != T_WORD)) {
-            g_trace_blk = blk;
-            g_trace_pos = p;
+            vm.trace_blk = blk;
+            vm.trace_pos = p;
             *out = *c;
             pos = p + 1;
             return;
@@ -46,9 +43,9 @@ Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
 Q_HOT Value ev_run_block(Series* blk) {
     Value r = val_unset();
     int32_t pos = 0;
-    while (pos < blk->len && g_unwind == 0) {
-        if (g_interrupt_pending) {
-            g_interrupt_pending = 0;
+    while (pos < blk->len && vm.unwind == 0) {
+        if (vm.interrupt_pending) {
+            vm.interrupt_pending = 0;
             throw Interrupted{};
         }
         r = ev_next(blk, pos);
@@ -65,36 +62,35 @@ Value ev_reduce(const Value& blockval);
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos);  // apply from block
 struct Func;
 Value ev_apply_fn(Func* f, Series* blk, int32_t& pos);
+// As ev_apply_fn, with refinements a path named (taken by name, the first time each).
+Value ev_apply_refs(Func* f, Series* blk, int32_t& pos, const PendingRefs& refs);
 void ev_store_setword(const Value& setword, const Value& v);
 
 // Nesting limit for evaluation (blocks, parens, calls with their argument gathering): the
 // levels still allowed, counted down so the check is the decrement's own sign.
-constexpr int kDepthLimit = 20000;
-extern int g_depth_left;
 [[noreturn]] void depth_overflow();  // undoes the count and raises stack-overflow
 struct DepthGuard {
     DepthGuard() {
-        if (--g_depth_left < 0) depth_overflow();
+        if (--vm.depth_left < 0) depth_overflow();
         stack_check();
     }
-    ~DepthGuard() { g_depth_left++; }
+    ~DepthGuard() { vm.depth_left++; }
 };
 
 // Keeps the current context across a scope; restores it on every exit.
 struct ContextGuard {
     Frame* saved;
-    explicit ContextGuard(Frame* next) : saved(g_current) { g_current = next; }
-    ~ContextGuard() { g_current = saved; }
+    explicit ContextGuard(Frame* next) : saved(vm.current) { vm.current = next; }
+    ~ContextGuard() { vm.current = saved; }
 };
 
 // The argument stack: vectors for calls and saved frame values, popped on every exit.
-extern Value* g_argsp;
 extern Value* const g_argend;
 [[noreturn]] void argstack_overflow();
 inline Value* argstack_alloc(int n) {  // n cells, not cleared
-    if (n > g_argend - g_argsp) argstack_overflow();
-    Value* v = g_argsp;
-    g_argsp += n;
+    if (n > g_argend - vm.argsp) argstack_overflow();
+    Value* v = vm.argsp;
+    vm.argsp += n;
     return v;
 }
 // Cell loops for the few cells of a call, cheaper than the library calls they would
@@ -135,6 +131,6 @@ inline Value* argstack_push(int n) {  // n cells, all none!
 }
 struct ArgMark {
     Value* saved;
-    ArgMark() : saved(g_argsp) {}
-    ~ArgMark() { g_argsp = saved; }
+    ArgMark() : saved(vm.argsp) {}
+    ~ArgMark() { vm.argsp = saved; }
 };

@@ -7,8 +7,6 @@
 #include "idiom.h"
 #include "native.h"
 
-Func* g_running_native = nullptr;
-
 static constexpr int kMaxSlots = 500;
 
 Func* fn_new() {
@@ -90,7 +88,7 @@ Value fn_make(const Value& spec, const Value& body) {
     Frame* closure = nullptr;
     if (is_block_type(body.type)) closure = first_binding(body.ser);
     if (!closure && is_block_type(spec.type)) closure = first_binding(spec.ser);
-    f->closure = closure ? closure : g_current;
+    f->closure = closure ? closure : vm.current;
     f->body = body;
     fn_parse_spec(f, spec);
     int n = f->nslots + f->nlocals;
@@ -102,10 +100,10 @@ Value fn_make(const Value& spec, const Value& body) {
 
 void fn_set_native_row(Func* f, int row) {
     f->native_index = row;
-    f->native_fn = row >= 0 ? g_native_fns[row] : nullptr;  // null: not implemented
-    f->quick = f->native_fn ? g_native_quick[row] : nullptr;
+    f->native_fn = row >= 0 ? vm.native_fns[row] : nullptr;  // null: not implemented
+    f->quick = f->native_fn ? vm.native_quick[row] : nullptr;
     static const NativeTraits none;
-    const NativeTraits& t = row >= 0 && row < g_native_row_count ? g_native_traits[row] : none;
+    const NativeTraits& t = row >= 0 && row < g_native_row_count ? vm.native_traits[row] : none;
     f->apply_rule = t.apply_rule;
     // The shortcuts stand for the routines; without one the call raises as usual.
     f->fast_op = f->native_fn ? t.fast_op : (uint8_t)FOP_NONE;
@@ -119,7 +117,7 @@ Value fn_make_native_row(int row) {
     f->is_native = 1;
     f->name = sym_intern(g_native_rows[row].name);
     fn_set_native_row(f, reg_find_row(g_native_rows[row].name));
-    f->closure = g_root;
+    f->closure = vm.root;
     const char* spec = g_native_rows[row].spec;
     Value blk = load_text(spec, strlen(spec));
     fn_parse_spec(f, blk);
@@ -129,7 +127,7 @@ Value fn_make_native_row(int row) {
 Value fn_make_native_spec(const Value& spec) {
     Func* f = fn_new();
     f->is_native = 1;
-    f->closure = g_root;
+    f->closure = vm.root;
     fn_parse_spec(f, spec);
     return val_func(T_NATIVE, f);
 }
@@ -154,14 +152,14 @@ int fn_ref_slot(const Func* f, const char* refname) {
 }
 
 bool fn_ref_used(const Value* args, const char* refname) {
-    int i = fn_ref_slot(g_running_native, refname);
+    int i = fn_ref_slot(vm.running_native, refname);
     return i >= 0 && truthy(args[i]);
 }
 
 // ---- calling ----------------------------------------------------------------
 
 NativeFn fn_resolve_native(Func* f) {
-    if (f->native_index >= 0 && g_native_fns[f->native_index]) return f->native_fn = g_native_fns[f->native_index];
+    if (f->native_index >= 0 && vm.native_fns[f->native_index]) return f->native_fn = vm.native_fns[f->native_index];
     raise_error("native-not-implemented", f->name ? f->name->text : "?");
 }
 

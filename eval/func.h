@@ -4,8 +4,6 @@
 #include "core/func.h"
 #include "core/value.h"
 
-extern Func* g_running_native;
-
 Func* fn_new();
 void fn_parse_spec(Func* f, const Value& spec);
 Value fn_make(const Value& spec, const Value& body);                 // func

@@ -181,7 +181,7 @@ __attribute__((noinline)) bool natives_found(Frame* locals, const Shape& sh, Nat
             if (insert->slots[i].is_ref && insert->slots[i].name == only) nt.only_slot = i;
         if (nt.only_slot < 0 || insert->slots[nt.only_slot].nrefargs != 0) return false;
     }
-    nt.epoch = g_frame_epoch;
+    nt.epoch = vm.frame_epoch;
     return true;
 }
 
@@ -189,7 +189,7 @@ bool holds_native(const Value* slot, const Func* fn) { return slot->type == T_NA
 
 bool natives_hold(Func* f, AppendIdiom* id, bool with_only) {
     Natives& nt = id->branch[with_only];
-    if (nt.epoch == g_frame_epoch && holds_native(nt.slots[0], nt.fns[0]) && holds_native(nt.slots[1], nt.fns[1]) &&
+    if (nt.epoch == vm.frame_epoch && holds_native(nt.slots[0], nt.fns[0]) && holds_native(nt.slots[1], nt.fns[1]) &&
         holds_native(nt.slots[2], nt.fns[2]))
         return true;
     return natives_found(f->locals, id->shape, nt, with_only);
@@ -219,17 +219,17 @@ bool run_append(Func* f, AppendIdiom* id, Value* args, int count, Value* out) {
     const Value& only = args[2];
     if (count != 3 || is_func_type(series.type) || (only.type != T_NONE && only.type != T_LOGIC)) return false;
     bool with_only = truthy(only);
-    if (g_unwind || g_depth_left < 2 || !shape_holds(id->shape, with_only)) return false;
+    if (vm.unwind || vm.depth_left < 2 || !shape_holds(id->shape, with_only)) return false;
     char here;
-    if ((uintptr_t)&here < (uintptr_t)g_stack_limit + kStackMargin) return false;  // let evaluating overflow
+    if ((uintptr_t)&here < (uintptr_t)vm.stack_limit + kStackMargin) return false;  // let evaluating overflow
     if (!natives_hold(f, id, with_only)) return false;
     // insert is the table's routine taking its arguments as written: its work is known.
     if (series.type == T_BLOCK || series.type == T_STRING)
         insert_value(val_with_index(series, series.ser->len), args[1], with_only);
     else
         append_by_call(f, id->branch[with_only], series, args[1], with_only);
-    g_trace_blk = f->body.ser;  // where evaluating the body would have left the trace
-    g_trace_pos = 4;
+    vm.trace_blk = f->body.ser;  // where evaluating the body would have left the trace
+    vm.trace_pos = 4;
     *out = series;
     return true;
 }

@@ -4,22 +4,18 @@
 #include "core/raise.h"
 #include "core/symbol.h"
 
-NativeFn g_native_fns[512];
-QuickFn g_native_quick[512];
-NativeTraits g_native_traits[512];
-
 // Rows by name, through the names' symbols: the first row of each symbol id, and for
 // every row the next row of the same name (several rows per name are possible).
 struct RowIndex {
     int16_t* first_by_id = nullptr;  // -1: no row of that name
     uint32_t ids = 0;
-    int16_t next_same[sizeof g_native_fns / sizeof g_native_fns[0]];
+    int16_t next_same[sizeof vm.native_fns / sizeof vm.native_fns[0]];
 };
 
 static const RowIndex& row_index() {
     static RowIndex ix;
     if (ix.first_by_id) return ix;
-    Symbol* names[sizeof g_native_fns / sizeof g_native_fns[0]];
+    Symbol* names[sizeof vm.native_fns / sizeof vm.native_fns[0]];
     for (int i = 0; i < g_native_row_count; i++) {
         names[i] = sym_intern(g_native_rows[i].name);
         if (names[i]->id >= ix.ids) ix.ids = names[i]->id + 1;
@@ -27,7 +23,7 @@ static const RowIndex& row_index() {
     int16_t* first = static_cast<int16_t*>(malloc(sizeof(int16_t) * (ix.ids ? ix.ids : 1)));
     if (!first) raise_no_memory();
     for (uint32_t id = 0; id < ix.ids; id++) first[id] = -1;
-    int16_t last[sizeof g_native_fns / sizeof g_native_fns[0]];  // by row: the chain's end
+    int16_t last[sizeof vm.native_fns / sizeof vm.native_fns[0]];  // by row: the chain's end
     for (int i = 0; i < g_native_row_count; i++) {
         ix.next_same[i] = -1;
         int16_t& head = first[names[i]->id];
@@ -55,8 +51,8 @@ void reg_install_family(const NativeImpl* family) {
     const RowIndex& ix = row_index();
     for (const NativeImpl* e = family; e->name; e++)
         for (int r = first_row_of(ix, sym_find(e->name)); r >= 0; r = ix.next_same[r]) {
-            g_native_fns[r] = e->fn;
-            g_native_quick[r] = e->quick;
-            g_native_traits[r] = e->traits;
+            vm.native_fns[r] = e->fn;
+            vm.native_quick[r] = e->quick;
+            vm.native_traits[r] = e->traits;
         }
 }

@@ -7,14 +7,6 @@ struct NativeRow { const char* name; const char* spec; };
 extern const NativeRow g_native_rows[];
 extern const int g_native_row_count;
 
-// What the evaluator may do for a native instead of calling its routine, declared in the
-// native's own family table row. Each shortcut computes what the routine would.
-struct NativeTraits {
-    uint8_t fast_op = FOP_NONE;       // FastOp: two operands computed inline (call.h fast_op)
-    uint8_t branch_op = BR_NONE;      // BranchOp: the arguments choose a branch (call.h branch_op)
-    uint8_t apply_rule = APPLY_SPEC;  // ApplyRule: arguments gathered by a rule of its own (apply.cpp)
-};
-
 // Each native family exports a table ended by {nullptr, nullptr}. A row may add a quick
 // answer for arguments a plain, evaluated call gives it (at most kMaxQuickArgs), and traits.
 struct NativeImpl {
@@ -25,10 +17,8 @@ struct NativeImpl {
 };
 enum { kMaxQuickArgs = 3 };
 
-// Parallel to the rows, filled from the family tables; null: not implemented / none.
-extern NativeFn g_native_fns[];
-extern QuickFn g_native_quick[];
-extern NativeTraits g_native_traits[];
+// Parallel to the rows, filled from the family tables: vm.native_fns, vm.native_quick,
+// vm.native_traits (core/state.h); null: not implemented / none.
 
 int reg_find_row(const char* name);  // first row with exactly that name, or -1
 // Fills the parallel tables from one family table, for every row of each entry's name.

@@ -49,7 +49,7 @@ static Value make_in(Frame* f, const Value& spec) {
 }
 
 Value obj_make(const Value& spec) {
-    Frame* f = frm_new(g_current);
+    Frame* f = frm_new(vm.current);
     frm_add(f, sym_intern("self"), val_object(f));
     return make_in(f, spec);
 }
@@ -101,7 +101,7 @@ static Value clone_function(const Value& fv, Frame* proto, Frame* obj) {
 }
 
 Frame* obj_clone_frame(Frame* proto) {
-    Frame* f = frm_new(g_current, proto->count > 16 ? proto->count : 16);
+    Frame* f = frm_new(vm.current, proto->count > 16 ? proto->count : 16);
     for (int i = 0; i < proto->count; i++) {
         Value v = obj_deep_copy(proto->values[i]);
         if (v.type == T_FUNCTION && v.fn && !v.fn->is_native) v = clone_function(v, proto, f);

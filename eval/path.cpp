@@ -31,7 +31,7 @@ static Value eval_head(const Value& h) {
         return *v;
     }
     case T_LIT_WORD: return val_with_type(h, T_WORD);
-    case T_PAREN: return ev_block(h.ser, g_current);
+    case T_PAREN: return ev_block(h.ser, vm.current);
     default: return h;
     }
 }
@@ -58,11 +58,12 @@ static Q_HOT Value* field_of(Frame* f, const Value& s, Value* cell) {
     return &f->values[p];
 }
 
-// Words after `from` become the pending refinements of the next application.
-static void set_pending(Series* p, int32_t from) {
-    g_npending = 0;
-    for (int32_t i = from; i < p->len && g_npending < kMaxPendingRefs; i++)
-        if (ser_at(p, i)->type == T_WORD) g_pending_refs[g_npending++] = ser_at(p, i)->word.sym;
+// The function at the path's step `from - 1` applied, the words after it naming refinements.
+static Value apply_with_refs(const Value& fn, Series* p, int32_t from, Series* blk, int32_t& pos) {
+    PendingRefs refs;
+    for (int32_t i = from; i < p->len && refs.count < kMaxPendingRefs; i++)
+        if (ser_at(p, i)->type == T_WORD) refs.syms[refs.count++] = ser_at(p, i)->word.sym;
+    return ev_apply_refs(fn.fn, blk, pos, refs);
 }
 
 static int32_t block_find_word(const Value& blk, const Value& key) {
@@ -150,8 +151,7 @@ static bool select_step(Value* v, const Value& s, Series* path, int32_t i, Serie
         if (!f) raise_error("no-field", s.word.sym->text);
         if (is_func_type(f->type)) {
             Value fn = *f;
-            set_pending(path, i + 1);
-            *result = ev_apply(fn, blk, pos);
+            *result = apply_with_refs(fn, path, i + 1, blk, pos);
             return false;
         }
         *v = *f;
@@ -238,8 +238,7 @@ Value path_eval_from(Series* p, PathStop from, Series* blk, int32_t& pos) {
     }
     if (is_func_type(from.slot->type)) {  // the head's value or a field's: applied
         Value fn = *from.slot;
-        set_pending(p, from.at);
-        return ev_apply(fn, blk, pos);
+        return apply_with_refs(fn, p, from.at, blk, pos);
     }
     return select_from(*from.slot, p, from.at, blk, pos);
 }

@@ -64,7 +64,7 @@ NATIVE(n_read) {
     if (host_dir_source(path, out)) return;
     std::string data;
     if (!read_file(path.c_str(), &data)) return;
-    int part = fn_ref_slot(g_running_native, "part");
+    int part = fn_ref_slot(vm.running_native, "part");
     if (part >= 0 && truthy(a[part]) && a[part + 1].type == T_INTEGER) {
         int32_t n = (int32_t)(uint32_t)a[part + 1].i;
         if (n >= 0 && (size_t)n < data.size()) data.resize((size_t)n);

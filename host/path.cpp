@@ -6,15 +6,12 @@
 
 #include "core/raise.h"
 
-// Set by sandboxed runs (the fuzzer): no script may reach the file system.
-bool g_host_sandbox = false;
-
 // Relative names resolve against system/script/path.
 std::string host_path_of(const Value& file) {
-    if (g_host_sandbox) raise_error("access-denied", "file");
+    if (vm.host_sandbox) raise_error("access-denied", "file");
     std::string name(val_text(file), (size_t)val_len(file));
     if (!name.empty() && name[0] == '/') return name;
-    Value* sys = frm_find(g_root, "system");
+    Value* sys = frm_find(vm.root, "system");
     if (!sys || sys->type != T_OBJECT) return name;
     Value* script = frm_find(sys->obj, "script");
     if (!script || script->type != T_OBJECT) return name;

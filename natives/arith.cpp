@@ -81,7 +81,7 @@ bool number_of(const Value& v, long double* x) {
 }
 
 bool ref_set(const Value* a, int argc, const char* name, int* slot = nullptr) {
-    int i = fn_ref_slot(g_running_native, name);
+    int i = fn_ref_slot(vm.running_native, name);
     if (slot) *slot = i;
     return i >= 0 && i < argc && truthy(a[i]);
 }

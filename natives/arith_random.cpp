@@ -6,12 +6,10 @@
 #include <unistd.h>
 #include "arith_random.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "core/symbol.h"
 
 namespace {
-
-uint64_t g_state[4];
-bool g_seeded = false;
 
 uint64_t splitmix64(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -38,13 +36,13 @@ void seed_from_entropy() {
 
 void rng_seed(uint64_t seed) {
     uint64_t x = seed;
-    for (uint64_t& w : g_state) w = splitmix64(x);
-    g_seeded = true;
+    for (uint64_t& w : vm.random_state) w = splitmix64(x);
+    vm.random_seeded = true;
 }
 
 uint64_t rng_next() {
-    if (!g_seeded) seed_from_entropy();
-    uint64_t* s = g_state;
+    if (!vm.random_seeded) seed_from_entropy();
+    uint64_t* s = vm.random_state;
     uint64_t result = rotl(s[1] * 5, 7) * 9;
     uint64_t t = s[1] << 17;
     s[2] ^= s[0];

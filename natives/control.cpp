@@ -17,14 +17,12 @@
 // ---- shared machinery -------------------------------------------------------
 
 // Q2_LOOP_LIMIT, read once: 0 no limit, > 0 bodies per loop call, < 0 no body at all.
-static int64_t g_loop_limit = -2;
-
 static int64_t loop_limit() {
-    if (g_loop_limit == -2) {
+    if (vm.loop_limit == -2) {
         const char* s = getenv("Q2_LOOP_LIMIT");
-        g_loop_limit = s ? atoi(s) : 0;
+        vm.loop_limit = s ? atoi(s) : 0;
     }
-    return g_loop_limit;
+    return vm.loop_limit;
 }
 
 // Counts the body evaluations of one loop call against the limit.
@@ -36,13 +34,13 @@ struct LoopGate {
 
 // After a body: break (1) is consumed here, return (2) is left for the function call.
 static inline bool loop_ends() {
-    if (g_unwind == 0) return false;
-    if (g_unwind == 1) g_unwind = 0;
+    if (vm.unwind == 0) return false;
+    if (vm.unwind == 1) vm.unwind = 0;
     return true;
 }
 
 static const char* running_name() {
-    return g_running_native && g_running_native->name ? g_running_native->name->text : "?";
+    return vm.running_native && vm.running_native->name ? vm.running_native->name->text : "?";
 }
 
 static const Value& need_block(const Value& v, const char* arg) {
@@ -68,7 +66,7 @@ static Value single_value(const Value& v) {
 
 // The word's slot: its binding frame (or the current context) and their parents.
 static Value* var_slot(const Value& word) {
-    return frm_find_chain(word.word.bind ? word.word.bind : g_current, word.word.sym);
+    return frm_find_chain(word.word.bind ? word.word.bind : vm.current, word.word.sym);
 }
 
 // The loops keep their words in cells of their own, so the position a word was found at is
@@ -111,7 +109,7 @@ static void any_all(Value* out, const Value& blk, bool want_any) {
     Series* s = blk.ser;
     int32_t pos = (int32_t)val_pos(blk);
     Value last = val_none();
-    while (pos < s->len && g_unwind == 0) {
+    while (pos < s->len && vm.unwind == 0) {
         last = ev_next(s, pos);
         if (truthy(last) == want_any) {
             *out = want_any ? last : val_none();
@@ -130,7 +128,7 @@ NATIVE(n_case) {
     DepthGuard depth;
     Series* s = a[0].ser;
     int32_t pos = 0;
-    while (pos < s->len && g_unwind == 0) {
+    while (pos < s->len && vm.unwind == 0) {
         Value cond = ev_next(s, pos);
         bool has_action = pos < s->len;
         Value action = has_action ? *ser_at(s, pos++) : val_none();
@@ -167,7 +165,7 @@ NATIVE(n_switch) {
             matched = true;
         }
     }
-    int def = fn_ref_slot(g_running_native, "default");
+    int def = fn_ref_slot(vm.running_native, "default");
     if (def >= 0 && truthy(a[def])) *out = single_value(a[def + 1]);
 }
 

@@ -10,8 +10,6 @@
 #include "eval/object.h"
 #include "registry.h"
 
-bool (*g_make_routine_hook)(const Value& spec, const Value& lib, const Value& name, Value* out) = nullptr;
-bool (*g_make_struct_hook)(const Value& spec, const Value& data, Value* out) = nullptr;
 
 // ---- make with a prototype --------------------------------------------------
 
@@ -108,14 +106,14 @@ static Value make_image(const Value& s) {
 static Value make_routine(const Value* a) {
     if (a[2].type != T_LIBRARY) raise_error("invalid-arg", "routine!");
     Value r;
-    if (g_make_routine_hook && g_make_routine_hook(a[1], a[2], a[3], &r)) return r;
+    if (vm.make_routine_hook && vm.make_routine_hook(a[1], a[2], a[3], &r)) return r;
     raise_error("native-not-implemented", "routine!");
 }
 
 static Value make_struct(const Value* a, int argc) {
     if (argc < 2 || a[1].type != T_BLOCK) raise_error("invalid-arg", "struct!");
     Value r;
-    if (g_make_struct_hook && g_make_struct_hook(a[1], argc > 2 ? a[2] : val_none(), &r)) return r;
+    if (vm.make_struct_hook && vm.make_struct_hook(a[1], argc > 2 ? a[2] : val_none(), &r)) return r;
     raise_error("native-not-implemented", "struct!");
 }
 

@@ -28,6 +28,3 @@ Value formed_as(uint8_t type, const Value& s);
 
 // Hooks for the parts that build images, routines and structures; null: not available.
 // Each answers true when it filled *out.
-extern bool (*g_face_to_image_hook)(const Value& face, Value* out);
-extern bool (*g_make_routine_hook)(const Value& spec, const Value& lib, const Value& name, Value* out);
-extern bool (*g_make_struct_hook)(const Value& spec, const Value& data, Value* out);

@@ -14,7 +14,6 @@
 #include "eval/object.h"
 #include "sets.h"
 
-bool (*g_face_to_image_hook)(const Value& face, Value* out) = nullptr;
 
 // ---- helpers ----------------------------------------------------------------
 
@@ -349,7 +348,7 @@ static Value to_datatype(const Value& s) {
     if (s.type == T_DATATYPE) return s;  // its formed text drops the "!"
     Value t = formed_as(T_STRING, s);
     const char* text = ser_text(t.ser);
-    Value* bound = frm_find_chain(g_current, sym_intern(text, (size_t)t.ser->len));
+    Value* bound = frm_find_chain(vm.current, sym_intern(text, (size_t)t.ser->len));
     if (bound && bound->type == T_DATATYPE) return *bound;
     for (int i = 0; i <= T_BITSET; i++)
         if (strcasecmp(val_type_names[i], text) == 0) return val_datatype(i);
@@ -358,7 +357,7 @@ static Value to_datatype(const Value& s) {
 
 static Value to_image(const Value& s) {
     Value r;
-    if (s.type == T_OBJECT && g_face_to_image_hook && g_face_to_image_hook(s, &r)) return r;
+    if (s.type == T_OBJECT && vm.face_to_image_hook && vm.face_to_image_hook(s, &r)) return r;
     return s;
 }
 

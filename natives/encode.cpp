@@ -36,7 +36,7 @@ static Value new_binary(int64_t cap) { return val_series(T_BINARY, ser_new(SK_BY
 
 // enbase and debase take the base from the slot after /base, set or not.
 static int64_t base_arg(const Value* a) {
-    int slot = fn_ref_slot(g_running_native, "base");
+    int slot = fn_ref_slot(vm.running_native, "base");
     return slot >= 0 && a[slot + 1].type == T_INTEGER ? a[slot + 1].i : 64;
 }
 
@@ -129,8 +129,8 @@ NATIVE(n_dehex) {
 
 // expect-arg carries three texts: the native, the argument and the datatype wanted.
 [[noreturn]] static void raise_expect(const char* arg, const char* type) {
-    g_raised.arg3 = type;
-    g_raised.has3 = true;
+    vm.raised.arg3 = type;
+    vm.raised.has3 = true;
     raise_error("expect-arg", "checksum", arg);
 }
 

@@ -6,7 +6,7 @@
 #include "eval/eval.h"
 #include "registry.h"
 
-// Runs the block under a trap; on error answers false and leaves the record in g_raised.
+// Runs the block under a trap; on error answers false and leaves the record in vm.raised.
 static bool run_trapped(const Value& blk, Value* out) {
     try {
         *out = ev_do(blk);
@@ -22,8 +22,8 @@ NATIVE(n_try) {
     if (!is_block_type(a[0].type)) { *out = a[0]; return; }
     if (!run_trapped(a[0], out)) {
         *out = err_from_raised(a[0].ser);
-        g_raised.has3 = false;
-        g_raised.arg3.clear();
+        vm.raised.has3 = false;
+        vm.raised.arg3.clear();
     }
 }
 
@@ -34,8 +34,8 @@ NATIVE(n_attempt) {
 
 NATIVE(n_catch) {
     if (!is_block_type(a[0].type)) { *out = a[0]; return; }
-    g_catch_depth++;
-    struct Pop { ~Pop() { g_catch_depth--; } } pop;
+    vm.catch_depth++;
+    struct Pop { ~Pop() { vm.catch_depth--; } } pop;
     try {
         *out = ev_do(a[0]);
     } catch (ThrowSignal& t) {
@@ -44,7 +44,7 @@ NATIVE(n_catch) {
 }
 
 NATIVE(n_throw) {
-    if (g_catch_depth == 0) raise_error("no-catch");
+    if (vm.catch_depth == 0) raise_error("no-catch");
     throw ThrowSignal{a[0]};
 }
 
@@ -82,7 +82,7 @@ static Value disarm_arg(const char* text, uint8_t kind) {
 NATIVE(n_disarm) {
     if (a[0].type != T_ERROR) { *out = a[0]; return; }
     const ErrorRec* e = a[0].err;
-    Frame* f = frm_new(g_root);
+    Frame* f = frm_new(vm.root);
     frm_add(f, sym_intern("code"), val_int(e ? e->code : 0));
     frm_add(f, sym_intern("type"), val_word(T_WORD, e && e->type ? e->type : "user"));
     frm_add(f, sym_intern("id"), val_word(T_WORD, e && e->id ? e->id : "error"));

@@ -45,7 +45,7 @@ NATIVE(n_compose) {
     for (int32_t i = 0; i < s->len; i++) {
         Value v = *ser_at(s, i);
         if (v.type == T_PAREN) {
-            Value r = ev_block(v.ser, g_current);
+            Value r = ev_block(v.ser, vm.current);
             if (r.type == T_BLOCK && r.ser->len == 1) r = *ser_at(r.ser, 0);
             ser_append_value(res.ser, r);
         } else {
@@ -115,7 +115,7 @@ NATIVE(n_bind) {
 }
 
 NATIVE(n_use) {
-    Frame* f = frm_new(g_current);
+    Frame* f = frm_new(vm.current);
     if (is_block_type(a[0].type))
         for (int32_t i = 0; i < a[0].ser->len; i++)
             if (ser_at(a[0].ser, i)->type == T_WORD) frm_add(f, ser_at(a[0].ser, i)->word.sym, val_unset());
@@ -137,7 +137,7 @@ static void run_with_spec(Frame* f, const Value& spec) {
             Value r = val_none();
             if (pos < s->len) {
                 r = *ser_at(s, pos++);
-                if (r.type == T_PAREN) r = ev_block(r.ser, g_current);
+                if (r.type == T_PAREN) r = ev_block(r.ser, vm.current);
             }
             frm_set(f, v.word.sym, r);
         }
@@ -198,7 +198,7 @@ NATIVE(n_help) {
                "  help             this message\n  Type  help print  to try it.\n");
     } else if (w.type == T_WORD) {
         const char* name = w.word.sym->text;
-        Value* v = frm_find_chain(g_current, w.word.sym);
+        Value* v = frm_find_chain(vm.current, w.word.sym);
         if (!v) printf("%s: undefined\n", name);
         else if (v->type == T_NATIVE) help_native(name, v->fn);
         else if (v->type == T_FUNCTION) printf("%s is a function value.\n", name);
@@ -210,25 +210,23 @@ NATIVE(n_help) {
 }
 
 // Collecting: the target of the innermost running collect.
-static bool g_collecting = false;
-static Value g_collect_target;
 
 NATIVE(n_collect) {
-    bool saved_on = g_collecting;
-    Value saved_target = g_collect_target;
+    bool saved_on = vm.collecting;
+    Value saved_target = vm.collect_target;
     struct Restore {
         bool& on; Value& target; bool so; Value st;
         ~Restore() { on = so; target = st; }
-    } restore{g_collecting, g_collect_target, saved_on, saved_target};
+    } restore{vm.collecting, vm.collect_target, saved_on, saved_target};
     Value target = val_block();
-    g_collecting = true;
-    g_collect_target = target;
+    vm.collecting = true;
+    vm.collect_target = target;
     if (is_block_type(a[0].type)) ev_do(a[0]);
     *out = target;
 }
 
 NATIVE(n_keep) {
-    if (g_collecting) ser_append_value(g_collect_target.ser, a[0]);
+    if (vm.collecting) ser_append_value(vm.collect_target.ser, a[0]);
     *out = a[0];
 }
 

@@ -10,26 +10,26 @@ NATIVE(n_does) { *out = fn_make(val_block(), a[0]); }
 NATIVE(n_native) { *out = fn_make_native_spec(a[0]); }
 
 NATIVE(n_return) {
-    g_return_slot = a[0];
-    g_unwind = 2;
+    vm.return_slot = a[0];
+    vm.unwind = 2;
 }
 
 NATIVE(n_exit) {
-    val_clear(&g_return_slot);
-    g_unwind = 2;
+    val_clear(&vm.return_slot);
+    vm.unwind = 2;
 }
 
-NATIVE(n_break) { g_unwind = 1; }
+NATIVE(n_break) { vm.unwind = 1; }
 
 NATIVE(n_infix) {
     Value fnv = a[1];
     if (fnv.type == T_WORD) {
-        Value* found = frm_find_chain(g_current, fnv.word.sym);
+        Value* found = frm_find_chain(vm.current, fnv.word.sym);
         if (!found) return;
         fnv = *found;
     }
     if (a[0].type != T_STRING || (fnv.type != T_FUNCTION && fnv.type != T_NATIVE)) return;
-    frm_set(g_current, sym_intern(val_text(a[0])), fnv);
+    frm_set(vm.current, sym_intern(val_text(a[0])), fnv);
     if (fnv.type == T_NATIVE) fnv.fn->infix = 1;
 }
 

@@ -54,7 +54,6 @@ NATIVE(n_rejoin) { *out = join_elements(a[0], nullptr); }
 NATIVE(n_join) { *out = a[0].type == T_BLOCK ? join_elements(a[0], nullptr) : val_string_n(T_STRING, "", 0); }
 
 // The image side (PNG) belongs to the imaging code; text values are written here.
-bool (*g_save_png_hook)(const char* path, const Value& image) = nullptr;
 
 static bool wants_png(const Value* a, const char* name) {
     size_t n = strlen(name);
@@ -67,7 +66,7 @@ NATIVE(n_save) {
     std::string name(val_text(a[0]), (size_t)val_len(a[0]));
     const Value& v = a[1];
     if (v.type == T_IMAGE && wants_png(a, name.c_str())) {
-        if (g_save_png_hook) g_save_png_hook(name.c_str(), v);
+        if (vm.save_png_hook) vm.save_png_hook(name.c_str(), v);
         return;
     }
     Value text;

@@ -7,16 +7,13 @@
 #include "registry.h"
 
 // Hooks filled in by the host and imaging code; null answers mean "not mine".
-bool (*g_load_image_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;
-bool (*g_load_wav_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;
-bool (*g_load_library_hook)(const char* name, Value* out) = nullptr;
 
 static Value unwrap_one(const Value& blk) { return blk.ser->len == 1 ? *ser_at(blk.ser, 0) : blk; }
 
 static Value load_bytes(const uint8_t* data, size_t n) {
     Value out;
-    if (g_load_image_hook && g_load_image_hook(data, n, &out)) return out;
-    if (g_load_wav_hook && g_load_wav_hook(data, n, &out)) return out;
+    if (vm.load_image_hook && vm.load_image_hook(data, n, &out)) return out;
+    if (vm.load_wav_hook && vm.load_wav_hook(data, n, &out)) return out;
     return unwrap_one(load_text(reinterpret_cast<const char*>(data), n));
 }
 
@@ -33,7 +30,7 @@ NATIVE(n_load) {
     const Value& src = a[0];
     if ((src.type == T_STRING || src.type == T_FILE) && fn_ref_used(a, "library")) {
         std::string name(val_text(src), (size_t)val_len(src));
-        if (g_load_library_hook && g_load_library_hook(name.c_str(), out)) return;
+        if (vm.load_library_hook && vm.load_library_hook(name.c_str(), out)) return;
         raise_error("cannot-open", name.c_str());
     }
     switch (src.type) {

@@ -18,7 +18,7 @@ static int64_t clamp64(int64_t x, int64_t lo, int64_t hi) { return x < lo ? lo :
 
 // The argument slot after a set refinement of the running native, or null.
 static const Value* ref_arg(const Value* a, const char* name) {
-    int i = fn_ref_slot(g_running_native, name);
+    int i = fn_ref_slot(vm.running_native, name);
     return i >= 0 && truthy(a[i]) ? &a[i + 1] : nullptr;
 }
 
@@ -179,7 +179,7 @@ static Value at_index(const Value& v, int64_t index) { return val_with_index(v, 
 
 // No refinement of the running native was used (the common call, spared the lookups).
 static bool plain_call(const Value* a, int count) {
-    for (int i = g_running_native ? g_running_native->nargs : count; i < count; i++)
+    for (int i = vm.running_native ? vm.running_native->nargs : count; i < count; i++)
         if (a[i].type != T_NONE) return false;
     return true;
 }
@@ -333,9 +333,9 @@ NATIVE(n_remove_each) {
     Compactor c{s, val_pos(data), val_pos(data)};
     while (c.r < s->len) {
         *loop_var(word) = *ser_at(s, c.r);
-        Value res = ev_block(body.ser, g_current);
-        if (g_unwind) {
-            if (g_unwind == 1) g_unwind = 0;
+        Value res = ev_block(body.ser, vm.current);
+        if (vm.unwind) {
+            if (vm.unwind == 1) vm.unwind = 0;
             break;
         }
         if (c.r >= s->len) break;

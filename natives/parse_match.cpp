@@ -18,13 +18,11 @@ const char* const kKeywordText[K_COUNT] = {"end", "none", "skip", "some", "any",
 // What each spelling means in a rule, by symbol id: a keyword, K_BAR, or K_COUNT for an
 // ordinary name. Symbols are interned case-sensitively, so an id is one exact spelling;
 // ids are dense, so the table is only as long as the highest of these ids.
-uint8_t* g_rule_word;
-uint32_t g_rule_word_len;
 
 inline int rule_word(const Value& v) {
     if (v.type != T_WORD) return K_COUNT;
     uint32_t id = v.word.sym->id;
-    return id < g_rule_word_len ? (int)g_rule_word[id] : (int)K_COUNT;
+    return id < vm.rule_word_len ? (int)vm.rule_word[id] : (int)K_COUNT;
 }
 
 // The keyword a rule value spells, or K_COUNT.
@@ -461,8 +459,8 @@ bool match_keyword(ParseMode& m, const ParseInput& in, Series* rules, int64_t& r
 
 void run_paren(ParseMode& m, Series* code) {
     m.evals++;
-    ev_block(code, g_current);
-    if (g_unwind) throw ParseUnwind{};
+    ev_block(code, vm.current);
+    if (vm.unwind) throw ParseUnwind{};
 }
 
 // One item; on success rp is left after it. On failure the position is as it was (every
@@ -496,18 +494,18 @@ int64_t next_alternative(Series* rules, int64_t rp) {
 }  // namespace
 
 void parse_init_keywords() {
-    if (g_rule_word) return;
+    if (vm.rule_word) return;
     Symbol* sym[K_COUNT + 1];
     uint32_t top = 0;
     for (int i = 0; i <= K_COUNT; i++) {
         sym[i] = sym_intern(i < K_COUNT ? kKeywordText[i] : "|");
         if (sym[i]->id > top) top = sym[i]->id;
     }
-    g_rule_word_len = top + 1;
-    g_rule_word = new uint8_t[g_rule_word_len];
-    memset(g_rule_word, K_COUNT, g_rule_word_len);
-    for (int i = 0; i < K_COUNT; i++) g_rule_word[sym[i]->id] = (uint8_t)i;
-    g_rule_word[sym[K_COUNT]->id] = K_BAR;
+    vm.rule_word_len = top + 1;
+    vm.rule_word = new uint8_t[vm.rule_word_len];
+    memset(vm.rule_word, K_COUNT, vm.rule_word_len);
+    for (int i = 0; i < K_COUNT; i++) vm.rule_word[sym[i]->id] = (uint8_t)i;
+    vm.rule_word[sym[K_COUNT]->id] = K_BAR;
 }
 
 // Rule blocks nest under the evaluator's nesting limit, so a rule that names itself

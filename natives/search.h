@@ -8,7 +8,7 @@
 // The first argument of a refinement of the running native, or null when it is not set.
 // Read it before calling back into the evaluator, which changes the running native.
 inline const Value* ref_arg(const Value* a, const char* name) {
-    int slot = fn_ref_slot(g_running_native, name);
+    int slot = fn_ref_slot(vm.running_native, name);
     return slot >= 0 && truthy(a[slot]) ? &a[slot + 1] : nullptr;
 }
 

@@ -91,7 +91,7 @@ static int sort_compare(SortMode& m, const Value& x, const Value& y) {
         m.args[0] = x;
         m.args[1] = y;
         int s = result_sign(fn_call(m.fn, m.args, 2));
-        if (g_unwind) m.unwound = true;
+        if (vm.unwind) m.unwound = true;
         return s;
     }
     if (m.all && x.type != y.type) return x.type < y.type ? -1 : 1;

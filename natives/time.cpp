@@ -24,7 +24,7 @@ bool broken_of(time_t t, bool utc, Broken* b) {
 int64_t instant_of(const Broken& b) { return days_from_civil(b.year, b.month, b.day) * 86400 + b.secs; }
 
 bool ref_set(const Value* a, int argc, const char* name) {
-    int i = fn_ref_slot(g_running_native, name);
+    int i = fn_ref_slot(vm.running_native, name);
     return i >= 0 && i < argc && truthy(a[i]);
 }
 
@@ -32,7 +32,7 @@ bool ref_set(const Value* a, int argc, const char* name) {
 // block declares them, and a tenth slot /utc when the call supplies it. Refinements are
 // looked up by name, so the native table's own order serves as well.
 NATIVE(n_now) {
-    bool utc = fn_ref_slot(g_running_native, "utc") >= 0 ? ref_set(a, argc, "utc") : (argc > 9 && truthy(a[9]));
+    bool utc = fn_ref_slot(vm.running_native, "utc") >= 0 ? ref_set(a, argc, "utc") : (argc > 9 && truthy(a[9]));
     time_t t = time(nullptr);
     Broken b;
     int64_t zone = 0;

@@ -14,7 +14,7 @@
 #include "core/raise.h"
 #include "natives/registry.h"
 
-extern bool g_host_sandbox;
+extern bool vm.host_sandbox;
 
 static void n_denied(Value*, Value*, int) { raise_error("access-denied"); }
 
@@ -23,22 +23,22 @@ static const char* const kDenied[] = {
     "wait", "free", "set-env", "quit", "halt", "do-events", "show", "request-file", "alert",
     "local-request-file", "browse", "call", "list-env", "init-view-system", "unview"};
 
-static void on_alarm(int) { g_interrupt_pending = 1; }
+static void on_alarm(int) { vm.interrupt_pending = 1; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     stack_guard_init(size_t(6) << 20);
     setenv("Q2_LOOP_LIMIT", "200", 1);
     setenv("Q2_SKIP_VIEW", "1", 1);
-    g_host_sandbox = true;
+    vm.host_sandbox = true;
     freopen("/dev/null", "w", stdout);
     app_startup();
     for (const char* name : kDenied)
         for (int i = 0; i < g_native_row_count; i++)
-            if (strcmp(g_native_rows[i].name, name) == 0) g_native_fns[i] = n_denied;
+            if (strcmp(g_native_rows[i].name, name) == 0) vm.native_fns[i] = n_denied;
     // Native values made during start-up keep their routine: point them at the table again.
-    for (int i = 0; i < g_root->count; i++) {
-        Value& v = g_root->values[i];
-        if (v.type == T_NATIVE && v.fn->native_index >= 0) v.fn->native_fn = g_native_fns[v.fn->native_index];
+    for (int i = 0; i < vm.root->count; i++) {
+        Value& v = vm.root->values[i];
+        if (v.type == T_NATIVE && v.fn->native_index >= 0) v.fn->native_fn = vm.native_fns[v.fn->native_index];
     }
     signal(SIGALRM, on_alarm);
     return 0;
@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     struct itimerval off = {{0, 0}, {0, 0}};
     setitimer(ITIMER_REAL, &off, nullptr);
-    g_interrupt_pending = 0;
+    vm.interrupt_pending = 0;
     return 0;
 }

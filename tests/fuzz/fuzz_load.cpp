@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     stack_guard_init(size_t(4) << 20);
-    g_root = g_current = frm_new(nullptr);
+    vm.root = vm.current = frm_new(nullptr);
     return 0;
 }
 

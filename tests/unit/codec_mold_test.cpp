@@ -365,16 +365,16 @@ class MoldBinary : public ::testing::Test {
 protected:
     Frame* saved_ = nullptr;
     void SetUp() override {
-        saved_ = g_root;
-        g_root = frm_new(nullptr);
+        saved_ = vm.root;
+        vm.root = frm_new(nullptr);
     }
-    void TearDown() override { g_root = saved_; }
+    void TearDown() override { vm.root = saved_; }
     void set_base(const Value& base) {
         Frame* sys = frm_new(nullptr);
         Frame* opts = frm_new(nullptr);
         frm_add(opts, sym_intern("binary-base"), base);
         frm_add(sys, sym_intern("options"), val_object(opts));
-        frm_set(g_root, sym_intern("system"), val_object(sys));
+        frm_set(vm.root, sym_intern("system"), val_object(sys));
     }
 };
 
@@ -390,7 +390,7 @@ TEST_F(MoldBinary, Base16ByDefaultAndForOddSettings) {
     EXPECT_EQ(bin_mold("\x10"), "#{10}");
     set_base(val_dec(64.0));
     EXPECT_EQ(bin_mold("\x10"), "#{10}");
-    frm_set(g_root, sym_intern("system"), val_int(1));
+    frm_set(vm.root, sym_intern("system"), val_int(1));
     EXPECT_EQ(bin_mold("\x10"), "#{10}");
     Value at = val_binary((const uint8_t*)"\x01\x02\x03", 3);
     at.index = 1;
@@ -432,7 +432,7 @@ TEST(MoldLimits, DeepNestingRaisesAndLeavesStateClean) {
         cur = inner;
     }
     EXPECT_THROW(mold_text(root, true), ScriptError);
-    EXPECT_EQ(g_raised.id, "stack-overflow");
+    EXPECT_EQ(vm.raised.id, "stack-overflow");
     Value obj_root = val_object(frm_new(nullptr, 1));
     Value obj_cur = obj_root;
     for (int i = 0; i < 200000; i++) {
@@ -476,10 +476,10 @@ std::string g_hook_text;
 
 // A raise hook that molds while the failing mold is still on the stack.
 void mold_in_hook() {
-    char* limit = g_stack_limit;
-    g_stack_limit = nullptr;
+    char* limit = vm.stack_limit;
+    vm.stack_limit = nullptr;
     g_hook_text = mold_text(blk({object({{"a", val_int(1)}})}), true);
-    g_stack_limit = limit;
+    vm.stack_limit = limit;
 }
 
 TEST(MoldLimits, MoldingFromTheRaiseHookStartsFresh) {
@@ -493,9 +493,9 @@ TEST(MoldLimits, MoldingFromTheRaiseHookStartsFresh) {
         frm_add(inner.obj, sym_intern("c"), cur);
     }
     stack_guard_init(256 << 10);
-    g_raise_hook = mold_in_hook;
+    vm.raise_hook = mold_in_hook;
     EXPECT_THROW(mold_text(root, true), ScriptError);
-    g_raise_hook = nullptr;
+    vm.raise_hook = nullptr;
     stack_guard_init(4 << 20);
     EXPECT_EQ(g_hook_text, "[make object! [\n        a: 1\n    ]]");
 }

@@ -345,9 +345,9 @@ TEST(ScanLimits, NeverReadsPastTheEnd) {
 TEST(ScanLimits, MillionOpenBracketsRaiseStackOverflow) {
     stack_guard_init(4 << 20);
     std::string deep(1000000, '[');
-    g_raised = RaisedError{};
+    vm.raised = RaisedError{};
     EXPECT_THROW(load_text(deep.data(), deep.size()), ScriptError);
-    EXPECT_EQ(g_raised.id, "stack-overflow");
+    EXPECT_EQ(vm.raised.id, "stack-overflow");
     // Moderate nesting still loads.
     std::string some = std::string(1000, '[') + std::string(1000, ']');
     Value v = load_text(some.data(), some.size());
@@ -385,10 +385,10 @@ TEST(ScanEntry, LoadFile) {
 
     for (const char* bad : {"/nonexistent/scan-test", "/tmp"}) {
         header = val_int(1);
-        g_raised = RaisedError{};
+        vm.raised = RaisedError{};
         EXPECT_THROW(load_file(bad, &header), ScriptError) << bad;
-        EXPECT_EQ(g_raised.id, "cannot-open");
-        EXPECT_EQ(g_raised.arg1, bad);
+        EXPECT_EQ(vm.raised.id, "cannot-open");
+        EXPECT_EQ(vm.raised.arg1, bad);
         EXPECT_EQ(header.type, T_NONE);
     }
 }

@@ -100,13 +100,13 @@ TEST(Frames, LookupIgnoresCaseAndFindsNewest) {
 }
 
 TEST(Frames, UnboundSetInsideFunctionFrameGoesToRoot) {
-    g_root = frm_new(nullptr);
-    Frame* fn = frm_new(g_root);
-    g_current = fn;
+    vm.root = frm_new(nullptr);
+    Frame* fn = frm_new(vm.root);
+    vm.current = fn;
     word_assign_setword(val_word(T_SET_WORD, "newword"), val_int(5));
-    EXPECT_NE(frm_find(g_root, sym_intern("newword")), nullptr);
+    EXPECT_NE(frm_find(vm.root, sym_intern("newword")), nullptr);
     EXPECT_EQ(frm_find(fn, sym_intern("newword")), nullptr);
-    g_current = g_root;
+    vm.current = vm.root;
 }
 
 TEST(Frames, BindVariants) {

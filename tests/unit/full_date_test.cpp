@@ -200,7 +200,7 @@ std::string run(const char* code) {
         Value v = ev_do(blk);
         return mold_text(v, true);
     } catch (ScriptError&) {
-        return "error " + g_raised.id;
+        return "error " + vm.raised.id;
     }
 }
 
