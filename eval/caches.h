@@ -2,7 +2,7 @@
 // checked where it is used, so a stale entry costs a slow lookup, never a wrong answer.
 // Tests: tests/cases/caches.qt and tests/cases/fastpaths.qt.
 //
-// The frame epoch (core/frame.h `vm.frame_epoch`)
+// The frame epoch (core/state.h `vm.frame_epoch`)
 //   A counter raised whenever any frame gains or loses entries or moves its values
 //   (frm_add, frm_truncate, growth). Frames are never freed, so a slot pointer found while
 //   the epoch holds is still that word's slot. It validates the symbol's found slot below.

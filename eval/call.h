@@ -35,12 +35,13 @@ Q_HOT Value fast_op(uint8_t op, const Value& a, const Value& b) {
 }
 
 // if, unless and either (the natives run this too): a block or paren branch is evaluated
-// in the current context, any other value answers itself; no branch answers none!.
+// in the current context, any other value answers itself; no branch answers none!. The
+// branch nests within the conditional's own counted level.
 inline Value branch_op(uint8_t op, const Value* a) {
     bool cond = truthy(a[0]);
     const Value* pick = op == BR_EITHER ? (cond ? &a[1] : &a[2]) : cond == (op == BR_IF) ? &a[1] : nullptr;
     if (!pick) return val_none();
-    if (pick->type == T_BLOCK || pick->type == T_PAREN) return ev_block_here(pick->ser);
+    if (pick->type == T_BLOCK || pick->type == T_PAREN) return ev_branch(pick->ser);
     return *pick;
 }
 

@@ -284,6 +284,11 @@ Value ev_block_here(Series* blk) {
 
 Value ev_block_entered(Series* blk) { return ev_run_block(blk); }
 
+Value ev_branch(Series* blk) {
+    if (const Value* v = single_value_cell(blk)) return *v;
+    return ev_run_block(blk);
+}
+
 Value ev_reduce(const Value& bv) {
     DepthGuard depth;
     Series* blk = bv.ser;

@@ -56,6 +56,9 @@ Value ev_block(Series* blk, Frame* ctx);                 // from the head
 Value ev_block_here(Series* blk);                        // from the head, in the current context
 // As ev_block_here, for a caller that holds one DepthGuard around all its runs of the block.
 Value ev_block_entered(Series* blk);
+// A branch chosen by a conditional: as ev_block_here, its nesting level being the
+// conditional's own application (counted by ev_apply_fn, or by the native that called it).
+Value ev_branch(Series* blk);
 inline Value ev_do(const Value& blockval) { return ev_block_here(blockval.ser); }
 // Evaluate every expression from the value's index into a new block.
 Value ev_reduce(const Value& blockval);
