@@ -14,8 +14,6 @@
 #include "core/raise.h"
 #include "natives/registry.h"
 
-extern bool vm.host_sandbox;
-
 static void n_denied(Value*, Value*, int) { raise_error("access-denied"); }
 
 static const char* const kDenied[] = {
