@@ -121,6 +121,8 @@ static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
 }
 
 static __attribute__((noinline)) Value ev_setpath(Value* cell, Series* blk, int32_t& pos) {
+    stack_check();  // chains of set-paths nest: the stack bounds them (a counted level costs
+                    // the hot set-path more than the check)
     return path_set(*cell, blk, pos);  // reads the cell before evaluating
 }
 

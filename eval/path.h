@@ -65,11 +65,7 @@ Q_HOT Value path_eval(const Value& pv, Series* blk, int32_t& pos) {
 // The value is computed first: the path is walked with whatever that changed.
 Q_HOT Value path_set(const Value& pv, Series* blk, int32_t& pos) {
     Series* p = pv.ser;
-    Value n;
-    {
-        DepthGuard depth;  // chains of set-paths nest
-        n = ev_next(blk, pos);
-    }
+    Value n = ev_next(blk, pos);
     Value* slot;
     PathStop stop;
     if (path_walk_fields(p, &slot, &stop)) *slot = n;
