@@ -158,14 +158,17 @@ struct Editor {
     std::string prompt;
     bool dropped = false;  // Ctrl-C ended the last read
 };
-static Editor g_editor;
+static Editor& editor() {
+    if (!vm.editor) vm.editor = new Editor;
+    return *vm.editor;
+}
 
 static unsigned char drop_line(EditLine*, int) {
-    g_editor.dropped = true;
+    editor().dropped = true;
     return CC_NEWLINE;
 }
 
-static const char* prompt_text(EditLine*) { return g_editor.prompt.c_str(); }
+static const char* prompt_text(EditLine*) { return editor().prompt.c_str(); }
 
 // The editor decodes keys by the character-type locale and drops every byte above 127
 // without a multibyte one. Only LC_CTYPE changes: the numeric locale stays "C", so
@@ -253,14 +256,14 @@ static unsigned char complete_word(EditLine* el, int) {
 }
 
 static void editor_open() {
-    if (g_editor.el) return;
+    if (editor().el) return;
     use_utf8_ctype();
     EditLine* el = el_init("quarn-view", stdin, stdout, stderr);
     History* hist = history_init();
     HistEvent ev;
     history(hist, &ev, H_SETSIZE, 1000);
-    if (const char* home = getenv("HOME")) g_editor.history_path = std::string(home) + "/.quarn_history";
-    if (!g_editor.history_path.empty()) history(hist, &ev, H_LOAD, g_editor.history_path.c_str());
+    if (const char* home = getenv("HOME")) editor().history_path = std::string(home) + "/.quarn_history";
+    if (!editor().history_path.empty()) history(hist, &ev, H_LOAD, editor().history_path.c_str());
     el_set(el, EL_EDITOR, "emacs");
     el_set(el, EL_PROMPT, prompt_text);
     el_set(el, EL_HIST, history, hist);
@@ -269,16 +272,16 @@ static void editor_open() {
     el_set(el, EL_BIND, "^C", "drop-line", nullptr);
     el_set(el, EL_ADDFN, "complete-word", "complete a word or a field of system", complete_word);
     el_set(el, EL_BIND, "^I", "complete-word", nullptr);
-    g_editor.el = el;
-    g_editor.hist = hist;
+    editor().el = el;
+    editor().hist = hist;
 }
 
 static void editor_close() {
-    if (!g_editor.el) return;
-    history_end(g_editor.hist);
-    el_end(g_editor.el);
-    g_editor.el = nullptr;
-    g_editor.hist = nullptr;
+    if (!editor().el) return;
+    history_end(editor().hist);
+    el_end(editor().el);
+    editor().el = nullptr;
+    editor().hist = nullptr;
 }
 
 enum class LineRead { Line, Dropped, End };
@@ -287,12 +290,12 @@ enum class LineRead { Line, Dropped, End };
 // may be a password).
 static LineRead read_edited(const char* prompt, std::string* line, bool remember) {
     editor_open();
-    g_editor.prompt = prompt;
+    editor().prompt = prompt;
     fflush(stdout);
     int n = 0;
-    g_editor.dropped = false;
-    const char* text = el_gets(g_editor.el, &n);
-    if (g_editor.dropped) {
+    editor().dropped = false;
+    const char* text = el_gets(editor().el, &n);
+    if (editor().dropped) {
         fputc('\n', stdout);
         return LineRead::Dropped;
     }
@@ -303,8 +306,8 @@ static LineRead read_edited(const char* prompt, std::string* line, bool remember
     }
     if (remember && n > 0 && text[0] != '\n') {
         HistEvent ev;
-        history(g_editor.hist, &ev, H_ENTER, text);
-        if (!g_editor.history_path.empty()) history(g_editor.hist, &ev, H_SAVE, g_editor.history_path.c_str());
+        history(editor().hist, &ev, H_ENTER, text);
+        if (!editor().history_path.empty()) history(editor().hist, &ev, H_SAVE, editor().history_path.c_str());
     }
     line->assign(text, n > 0 ? (size_t)n : 0);
     if (!line->empty() && line->back() == '\n') line->pop_back();

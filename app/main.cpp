@@ -18,10 +18,16 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 #endif
 
 namespace {
+// The evaluator counts nested blocks and calls with their argument gathering (20,000 at
+// most), and checks the stack address where a nesting is not counted. An optimised build
+// uses under 1 KB of stack per counted level, so the count binds long before this stack
+// ends, and a nesting the count does not see ends at the address check having touched at
+// most this much memory. The sanitizer build uses about 4.5 KB per level and cannot unwind
+// a stack above 64 MB, so there the address check binds first, at about 11,000 levels.
 #ifdef QUARN_SANITIZE
-constexpr size_t kStackBytes = size_t(60) << 20;  // the sanitizer cannot unwind huge stacks
+constexpr size_t kStackBytes = size_t(60) << 20;
 #else
-constexpr size_t kStackBytes = size_t(1) << 30;
+constexpr size_t kStackBytes = size_t(128) << 20;
 #endif
 constexpr size_t kStackReserve = size_t(8) << 20;  // kept free for error reporting and unwinding
 

@@ -103,17 +103,21 @@ static void install_operators() {
 
 static void install_datatypes() {
     static const struct { const char* name; int type; } words[] = {
-        {"none!", 0}, {"logic!", 2}, {"integer!", 3}, {"decimal!", 4}, {"char!", 5}, {"tuple!", 6},
-        {"pair!", 7}, {"string!", 8}, {"binary!", 9}, {"block!", 10}, {"paren!", 16}, {"word!", 11},
-        {"set-word!", 12}, {"get-word!", 13}, {"lit-word!", 14}, {"refinement!", 15}, {"path!", 17},
-        {"file!", 18}, {"url!", 19}, {"email!", 20}, {"issue!", 21}, {"tag!", 22}, {"object!", 23},
-        {"function!", 24}, {"native!", 25}, {"datatype!", 27}, {"error!", 28}, {"time!", 29},
-        {"date!", 30}, {"money!", 31}, {"image!", 32}, {"series!", 10}, {"number!", 3},
-        {"any-type!", 0}, {"bitset!", 34}, {"event!", 0}, {"port!", 0}, {"struct!", 40},
-        {"library!", 38}, {"any-string!", 8}, {"hash!", 10}, {"list!", 10}, {"map!", 10},
-        {"symbol!", 11}, {"typeset!", 10}, {"lit-path!", 37}, {"set-path!", 35}, {"get-path!", 36},
-        {"action!", 25}, {"routine!", 39}, {"vector!", 33}, {"end!", 0}, {"unset!", 1}, {"op!", 26},
-        {"date!", 30}, {"any-block!", 10}, {"any-function!", 24}};
+        {"none!", T_NONE}, {"logic!", T_LOGIC}, {"integer!", T_INTEGER}, {"decimal!", T_DECIMAL},
+        {"char!", T_CHAR}, {"tuple!", T_TUPLE}, {"pair!", T_PAIR}, {"string!", T_STRING},
+        {"binary!", T_BINARY}, {"block!", T_BLOCK}, {"paren!", T_PAREN}, {"word!", T_WORD},
+        {"set-word!", T_SET_WORD}, {"get-word!", T_GET_WORD}, {"lit-word!", T_LIT_WORD},
+        {"refinement!", T_REFINEMENT}, {"path!", T_PATH}, {"file!", T_FILE}, {"url!", T_URL},
+        {"email!", T_EMAIL}, {"issue!", T_ISSUE}, {"tag!", T_TAG}, {"object!", T_OBJECT},
+        {"function!", T_FUNCTION}, {"native!", T_NATIVE}, {"datatype!", T_DATATYPE},
+        {"error!", T_ERROR}, {"time!", T_TIME}, {"date!", T_DATE}, {"money!", T_MONEY},
+        {"image!", T_IMAGE}, {"series!", T_BLOCK}, {"number!", T_INTEGER}, {"any-type!", T_NONE},
+        {"bitset!", T_BITSET}, {"event!", T_NONE}, {"port!", T_NONE}, {"struct!", T_STRUCT},
+        {"library!", T_LIBRARY}, {"any-string!", T_STRING}, {"hash!", T_BLOCK}, {"list!", T_BLOCK},
+        {"map!", T_BLOCK}, {"symbol!", T_WORD}, {"typeset!", T_BLOCK}, {"lit-path!", T_LIT_PATH},
+        {"set-path!", T_SET_PATH}, {"get-path!", T_GET_PATH}, {"action!", T_NATIVE},
+        {"routine!", T_ROUTINE}, {"vector!", T_VECTOR}, {"end!", T_NONE}, {"unset!", T_UNSET},
+        {"op!", T_OP}, {"date!", T_DATE}, {"any-block!", T_BLOCK}, {"any-function!", T_FUNCTION}};
     for (auto& w : words) set_root(w.name, val_datatype(w.type));
     Value all = val_block(T_COUNT);
     for (int t = 0; t < T_COUNT; t++) ser_append_value(all.ser, val_datatype(t));

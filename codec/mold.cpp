@@ -5,27 +5,30 @@
 #include <unordered_set>
 #include <vector>
 #include "codec/mold_write.h"
+#include "core/error_rec.h"
 #include "core/frame.h"
+#include "core/func.h"
 #include "core/image.h"
 #include "core/raise.h"
 #include "core/symbol.h"
-#include "eval/error.h"
-#include "eval/func.h"
 
-void (*g_mold_struct_hook)(Series* out, const Value& v) = nullptr;
-
-// Process-wide molder state. Every push has a guard that pops it, so an error
-// thrown mid-mold (stack-overflow, no-memory) leaves all of this as it was.
-static bool g_mold_exact = false;  // mold/all: numbers that read back exactly
-// Blocks and parens being written. The first entries are scanned linearly
-// (shallow data is the common case); deeper ones also go into a hash set so
-// that very deep nesting stays linear overall.
+// The molder's state is in vm (core/state.h). Every push has a guard that pops it, so an
+// error thrown mid-mold (stack-overflow, no-memory) leaves all of it as it was.
+// Blocks and parens being written: the first entries are scanned linearly (shallow data
+// is the common case); deeper ones also go into a hash set so that very deep nesting
+// stays linear overall.
 static constexpr size_t kMoldOpenLinear = 32;
 
 struct MoldDepth {
     MoldDepth() { vm.mold_depth++; }
     ~MoldDepth() { vm.mold_depth--; }
 };
+
+// Made on first use: the state record is built before the program runs, without code.
+static std::unordered_set<const Series*>& deep_open_set() {
+    if (!vm.mold_open_deep) vm.mold_open_deep = new std::unordered_set<const Series*>;
+    return *vm.mold_open_deep;
+}
 
 static bool mold_is_open(const Series* s) {
     size_t n = vm.mold_open.size() < kMoldOpenLinear ? vm.mold_open.size() : kMoldOpenLinear;
@@ -208,12 +211,12 @@ static void mold_value(Series* out, const Value& v, bool mold) {
         case T_UNSET: mold_put_lit(out, "unset"); break;
         case T_LOGIC: v.i ? mold_put_lit(out, "true") : mold_put_lit(out, "false"); break;
         case T_INTEGER: mold_put_int(out, v.i); break;
-        case T_DECIMAL: mold_decimal(out, v.d, g_mold_exact); break;
-        case T_CHAR: mold_char(out, (uint8_t)v.i, mold, g_mold_exact); break;
+        case T_DECIMAL: mold_decimal(out, v.d, vm.mold_exact); break;
+        case T_CHAR: mold_char(out, (uint8_t)v.i, mold, vm.mold_exact); break;
         case T_TUPLE: mold_tuple(out, v); break;
         case T_PAIR: mold_pair(out, v.pair.x, v.pair.y); break;
-        case T_MONEY: mold_money(out, v.i, g_mold_exact); break;
-        case T_TIME: mold_time(out, v.time.secs, v.time.nanos, g_mold_exact); break;
+        case T_MONEY: mold_money(out, v.i, vm.mold_exact); break;
+        case T_TIME: mold_time(out, v.time.secs, v.time.nanos, vm.mold_exact); break;
         case T_DATE: mold_date(out, v); break;
         case T_STRING: case T_FILE: case T_URL: case T_EMAIL: case T_ISSUE: case T_TAG:
             mold_text_value(out, v, mold);
@@ -234,7 +237,7 @@ static void mold_value(Series* out, const Value& v, bool mold) {
         case T_LIBRARY: mold_put_lit(out, "library"); break;
         case T_ROUTINE: mold_put_lit(out, "routine"); break;
         case T_STRUCT:
-            if (g_mold_struct_hook) g_mold_struct_hook(out, v);
+            if (vm.mold_struct_hook) vm.mold_struct_hook(out, v);
             else mold_put_lit(out, "make struct! [] []");
             break;
         default: mold_put_char(out, '?'); break;
@@ -246,13 +249,13 @@ static void mold_value(Series* out, const Value& v, bool mold) {
 // a stack-overflow) gets its own state and hands the outer one back afterwards.
 struct MoldSession {
     bool nested = vm.mold_depth > 0;
-    bool exact_before = g_mold_exact;
+    bool exact_before = vm.mold_exact;
     int depth = 0, nobjects = 0;
     Frame* objects[kMoldMaxObjects];
     std::vector<const Series*> open;
     std::unordered_set<const Series*> open_deep;
     explicit MoldSession(bool exact) {
-        g_mold_exact = exact;
+        vm.mold_exact = exact;
         if (nested) {
             depth = vm.mold_depth;
             nobjects = vm.mold_nobjects;
@@ -264,7 +267,7 @@ struct MoldSession {
         mold_reset();
     }
     ~MoldSession() {
-        g_mold_exact = exact_before;
+        vm.mold_exact = exact_before;
         if (!nested) return;
         vm.mold_depth = depth;
         vm.mold_nobjects = nobjects;

@@ -8,8 +8,6 @@
 // the same value, and times below zero in a form the scanner reads back.
 void mold_into(Series* out, const Value& v, bool mold, bool exact = false);
 Value mold_to_string(const Value& v, bool mold, bool exact = false);
-// Writes a struct! value, filled in by the external-library code.
-extern void (*g_mold_struct_hook)(Series* out, const Value& v);
 // mold/only: a block's or paren's molded text without its outer brackets.
 Value mold_only_string(const Value& v);
 std::string mold_text(const Value& v, bool mold);

@@ -15,6 +15,4 @@ Value load_cstring(const char* text, Value* header = nullptr);
 Value load_file(const char* path, Value* header = nullptr);
 // A file's whole contents; false when it cannot be opened or read (a directory).
 bool read_file(const char* path, std::string* data);
-// Scan a date/time helper shared with conversions: days from civil.
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d);
-void civil_from_days(int64_t days, int64_t* y, int* m, int* d);
+#include "date.h"  // the calendar the date scanner and its users share

@@ -1,5 +1,6 @@
 // Object frames: parallel arrays of spellings and values with a parent link.
 #pragma once
+#include "state.h"
 #include "value.h"
 #include "symbol.h"
 
@@ -21,8 +22,6 @@ struct Frame {
 
 inline uint64_t frm_bit(const Symbol* s) { return uint64_t(1) << (s->canon->id & 63); }
 
-// Changes whenever any frame gains or loses entries or moves its values (frames are never
-// freed), so a slot found for a word stays the word's slot while the epoch holds.
 
 Frame* frm_new(Frame* parent, int cap = 16);
 int frm_add(Frame* f, Symbol* name, const Value& v);  // answers the position

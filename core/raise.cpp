@@ -1,6 +1,5 @@
 #include "raise.h"
 
-void (*vm.raise_hook)() = nullptr;
 
 static void set_text(std::string& dst, bool& has, const char* src) {
     has = src != nullptr;

@@ -2,13 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include "core/state.h"
 
-struct RaisedError {
-    std::string id, arg1, arg2, arg3;
-    bool has_id = false, has1 = false, has2 = false, has3 = false;
-    std::string type;       // the category a script named when it raised (make error!)
-    bool has_type = false;
-};
 
 // Thrown by raise; the record itself lives in vm.raised.
 struct ScriptError {};
@@ -28,7 +23,6 @@ inline void poll_interrupt() {
 // Raise an error of a category a script names (cause-error): `try` keeps the category.
 [[noreturn]] void raise_typed_error(const char* type, const char* id, const char* arg1, const char* arg2,
                                     const char* arg3);
-// Hook run on every raise (the evaluator prints the trace there).
 
 // Stack depth guard for every recursive routine.
 [[noreturn]] void raise_stack_overflow();

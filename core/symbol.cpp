@@ -6,11 +6,6 @@
 
 // Open-addressed table of symbols keyed by exact spelling. Sized for the words of the
 // boot texts, so that start-up never rehashes.
-static constexpr uint32_t kInitialSlots = 2048;
-static Symbol* g_initial_table[kInitialSlots];
-static Symbol** g_table = g_initial_table;
-static uint32_t g_mask = kInitialSlots - 1;
-static uint32_t g_count = 0;
 
 // Eight bytes a step: spellings are hashed on every scan of a word.
 static inline __attribute__((always_inline)) uint32_t hash_bytes(const char* p, size_t n) {
@@ -38,16 +33,16 @@ static inline __attribute__((always_inline)) uint32_t hash_bytes(const char* p, 
 static void rehash(uint32_t new_size) {
     Symbol** t = static_cast<Symbol**>(calloc(new_size, sizeof(Symbol*)));
     if (!t) raise_no_memory();
-    for (uint32_t i = 0; i <= g_mask; i++) {
-        Symbol* s = g_table[i];
+    for (uint32_t i = 0; i <= vm.symbol_mask; i++) {
+        Symbol* s = vm.symbol_table[i];
         if (!s) continue;
         uint32_t h = hash_bytes(s->text, s->len) & (new_size - 1);
         while (t[h]) h = (h + 1) & (new_size - 1);
         t[h] = s;
     }
-    if (g_table != g_initial_table) free(g_table);
-    g_table = t;
-    g_mask = new_size - 1;
+    if (vm.symbol_table != vm.symbol_first_table) free(vm.symbol_table);
+    vm.symbol_table = t;
+    vm.symbol_mask = new_size - 1;
 }
 
 // Symbols live as long as the process: records and spellings are cut from large blocks
@@ -86,7 +81,7 @@ static Symbol* make_symbol(const char* text, size_t len) {
     copy[len] = 0;
     s->text = copy;
     s->len = (uint32_t)len;
-    s->id = g_count;
+    s->id = vm.symbol_count;
     s->canon = s;
     s->found_from = nullptr;
     s->found_slot = nullptr;
@@ -129,17 +124,17 @@ static inline bool same_bytes(const char* a, const char* b, size_t n) {
 
 // The table slot holding that spelling, or the empty slot where it belongs.
 static inline uint32_t slot_of(const char* text, size_t len) {
-    uint32_t h = hash_bytes(text, len) & g_mask;
-    for (Symbol* s; (s = g_table[h]); h = (h + 1) & g_mask)
+    uint32_t h = hash_bytes(text, len) & vm.symbol_mask;
+    for (Symbol* s; (s = vm.symbol_table[h]); h = (h + 1) & vm.symbol_mask)
         if (s->len == len && same_bytes(s->text, text, len)) break;
     return h;
 }
 
 static __attribute__((noinline)) Symbol* add_symbol(uint32_t slot, const char* text, size_t len) {
     Symbol* s = make_symbol(text, len);
-    g_table[slot] = s;
-    g_count++;
-    if (g_count * 2 > g_mask) rehash((g_mask + 1) * 2);
+    vm.symbol_table[slot] = s;
+    vm.symbol_count++;
+    if (vm.symbol_count * 2 > vm.symbol_mask) rehash((vm.symbol_mask + 1) * 2);
     if (has_upper(text, len)) {
         char buf[512];
         char* low = len < sizeof buf ? buf : static_cast<char*>(malloc(len));
@@ -153,13 +148,13 @@ static __attribute__((noinline)) Symbol* add_symbol(uint32_t slot, const char* t
 
 Symbol* sym_intern(const char* text, size_t len) {
     uint32_t slot = slot_of(text, len);
-    if (Symbol* found = g_table[slot]) return found;
+    if (Symbol* found = vm.symbol_table[slot]) return found;
     return add_symbol(slot, text, len);
 }
 
 Symbol* sym_intern(const char* text) { return sym_intern(text, strlen(text)); }
 
-Symbol* sym_find(const char* text) { return g_table[slot_of(text, strlen(text))]; }
+Symbol* sym_find(const char* text) { return vm.symbol_table[slot_of(text, strlen(text))]; }
 
 bool sym_is(const Symbol* s, const char* text) {
     size_t n = strlen(text);

@@ -3,7 +3,7 @@
 #include "eval.h"
 #include "call.h"
 #include "func.h"
-#include "natives/registry.h"
+#include "native.h"
 
 static Value quoted_arg(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
@@ -34,6 +34,12 @@ static Value apply_do(Func* f, Series* blk, int32_t& pos) {
     return fn_call(f, args, 1);
 }
 
+// The word holds that very function (a further `make` after a function's spec and body).
+static bool names_function(const Value& w, const Func* f) {
+    const Value* v = word_resolve(w);
+    return v && is_func_type(v->type) && v->fn == f;
+}
+
 // `make` reads as many values as its first argument's datatype needs.
 static Value apply_make(Func* f, Series* blk, int32_t& pos) {
     Value* args = argstack_push(arg_cells(f));
@@ -46,7 +52,7 @@ static Value apply_make(Func* f, Series* blk, int32_t& pos) {
         count = 3;
         if (pos < blk->len) {
             const Value& nx = *ser_at(blk, pos);
-            if (nx.type == T_PAREN || (nx.type == T_WORD && sym_is(nx.word.sym, "make"))) {
+            if (nx.type == T_PAREN || (nx.type == T_WORD && names_function(nx, f))) {
                 args[3] = ev_next(blk, pos);
                 count = 4;
             }
@@ -161,15 +167,9 @@ static Value apply_quick(Func* f, Series* blk, int32_t& pos) {
     return call_gathered(f, a, n, blk, pos);
 }
 
-Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
-    Symbol* refs[kMaxPendingRefs];
-    int nrefs = g_npending;
-    if (f->branch_op && nrefs == 0 && plain_branch_spec(f)) return apply_branch(f, blk, pos);
-    if (nrefs == 0 && plain_call_spec(f))
-        return f->quick && f->nargs <= kMaxQuickArgs ? apply_quick(f, blk, pos) : apply_plain(f, blk, pos);
-    if (nrefs) {
-        memcpy(refs, g_pending_refs, sizeof(Symbol*) * nrefs);
-    }
+// The general way: every kind of argument, the refinements a path named (refs), those
+// written after the arguments.
+static Value apply_general(Func* f, Series* blk, int32_t& pos, Symbol* const* refs, int nrefs) {
     ArgMark mark;
     if (f->apply_rule == APPLY_DO) return apply_do(f, blk, pos);
     if (f->apply_rule == APPLY_MAKE) return apply_make(f, blk, pos);
@@ -187,6 +187,23 @@ Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
         if (slot >= 0 && args[slot].type == T_NONE) fill_ref(f, slot, args, blk, pos, false);
     }
     refinements_after(f, args, blk, pos);
-    if (f->is_native && !f->is_routine) return call_native(f, args, nslots);
-    return fn_call(f, args, nslots);
+    if (f->is_routine) return fn_call(f, args, nslots);
+    return f->is_native ? call_native(f, args, nslots) : call_user(f, args, nslots);
+}
+
+// Gathering arguments nests as deeply as the expressions they hold (`not not ... x`), so
+// one nesting level is counted around the gathering and the call together, whichever
+// way the call is made (a user function's body is not counted again).
+Value ev_apply_fn(Func* f, Series* blk, int32_t& pos) {
+    DepthGuard depth;
+    if (f->branch_op && plain_branch_spec(f)) return apply_branch(f, blk, pos);
+    if (plain_call_spec(f))
+        return f->quick && f->nargs <= kMaxQuickArgs ? apply_quick(f, blk, pos) : apply_plain(f, blk, pos);
+    return apply_general(f, blk, pos, nullptr, 0);
+}
+
+Value ev_apply_refs(Func* f, Series* blk, int32_t& pos, const PendingRefs& refs) {
+    if (refs.count == 0) return ev_apply_fn(f, blk, pos);
+    DepthGuard depth;
+    return apply_general(f, blk, pos, refs.syms, refs.count);
 }

@@ -4,7 +4,8 @@
 #include "core/raise.h"
 #include "eval.h"
 #include "func.h"
-#include "natives/arith_util.h"
+#include "idiom.h"
+#include "core/arith_util.h"
 
 // Cells of a call's argument vector: natives see none! in every slot past the ones they were
 // given, at least 8.
@@ -34,12 +35,13 @@ Q_HOT Value fast_op(uint8_t op, const Value& a, const Value& b) {
 }
 
 // if, unless and either (the natives run this too): a block or paren branch is evaluated
-// in the current context, any other value answers itself; no branch answers none!.
+// in the current context, any other value answers itself; no branch answers none!. The
+// branch nests within the conditional's own counted level.
 inline Value branch_op(uint8_t op, const Value* a) {
     bool cond = truthy(a[0]);
     const Value* pick = op == BR_EITHER ? (cond ? &a[1] : &a[2]) : cond == (op == BR_IF) ? &a[1] : nullptr;
     if (!pick) return val_none();
-    if (pick->type == T_BLOCK || pick->type == T_PAREN) return ev_block_here(pick->ser);
+    if (pick->type == T_BLOCK || pick->type == T_PAREN) return ev_branch(pick->ser);
     return *pick;
 }
 
@@ -58,9 +60,8 @@ struct FrameSave {
     }
 };
 
-bool idiom_call(Func* f, Value* args, int count, Value* out);
-
-// A function! record called with its argument vector (fn_call_user), inline for apply.
+// A function! record called with its argument vector, inline for apply. Its nesting level is
+// counted by the caller: ev_apply_fn around the gathering and the call, else fn_call_user.
 Q_HOT Value call_user(Func* f, Value* args, int count) {
     Value out;
     if (f->idiom != IDIOM_NONE && idiom_call(f, args, count, &out)) return out;
@@ -75,7 +76,6 @@ Q_HOT Value call_user(Func* f, Value* args, int count) {
             else if (i >= f->nargs) val_clear(&vals[i]);
         }
         if (is_block_type(f->body.type)) {
-            DepthGuard depth;
             ContextGuard cg(fr);
             out = ev_run_block(f->body.ser);
         } else {

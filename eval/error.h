@@ -1,16 +1,8 @@
 // Error values, traps and throw/catch.
 #pragma once
+#include "core/error_rec.h"
 #include "core/raise.h"
 #include "core/value.h"
-
-struct ErrorRec {
-    int32_t code;
-    const char* type;
-    const char* id;
-    const char* args[3];
-    uint8_t kinds[3];   // 0 none, 1 lit-word, 2 string, 3 block of datatypes, 4 word
-    Series* near;
-};
 
 // Thrown by `throw`, caught by `catch`.
 struct ThrowSignal { Value value; };

@@ -6,12 +6,12 @@
 #include "core/raise.h"
 #include "call.h"
 #include "func.h"
-#include "natives/registry.h"
+#include "native.h"
 #include "path.h"
 
 
 void depth_overflow() {
-    g_depth--;
+    vm.depth_left++;
     raise_error("stack-overflow");
 }
 
@@ -26,7 +26,8 @@ static Value* map_arg_stack() {
         fputs("cannot reserve the argument stack\n", stderr);
         abort();
     }
-    return static_cast<Value*>(p);
+    vm.argsp = static_cast<Value*>(p);  // the state record is ready: built without code
+    return vm.argsp;
 }
 static Value* const g_argbase = map_arg_stack();
 Value* const g_argend = g_argbase + kArgStackCells;
@@ -97,7 +98,8 @@ static Q_HOT void store_setword_at(SetWordRef w, Series* blk, int32_t at, const 
 // get-paths.
 static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
     switch (cell->type) {
-    case T_SET_WORD: {
+    case T_SET_WORD: {  // an operand such as `1 + a: 2`: nests like an argument
+        DepthGuard depth;
         SetWordRef w{cell->word.sym, cell->word.bind};
         int32_t at = pos - 1;
         Value r = ev_next(blk, pos);
@@ -119,6 +121,8 @@ static Value ev_active(Value* cell, Series* blk, int32_t& pos) {
 }
 
 static __attribute__((noinline)) Value ev_setpath(Value* cell, Series* blk, int32_t& pos) {
+    stack_check();  // chains of set-paths nest: the stack bounds them (a counted level costs
+                    // the hot set-path more than the check)
     return path_set(*cell, blk, pos);  // reads the cell before evaluating
 }
 
@@ -230,7 +234,8 @@ static Value ev_setword_next(Series* blk, int32_t& pos) {
     if (pos < blk->len && ser_at(blk, pos)->type != T_SET_WORD) {
         r = ev_cell(blk, pos);
         infix_chain(r, blk, pos);
-    } else {
+    } else {  // a chain of set-words nests one level per set-word
+        DepthGuard depth;
         r = ev_next(blk, pos);
     }
     store_setword_at(w, blk, at, r);
@@ -280,6 +285,11 @@ Value ev_block_here(Series* blk) {
 }
 
 Value ev_block_entered(Series* blk) { return ev_run_block(blk); }
+
+Value ev_branch(Series* blk) {
+    if (const Value* v = single_value_cell(blk)) return *v;
+    return ev_run_block(blk);
+}
 
 Value ev_reduce(const Value& bv) {
     DepthGuard depth;

@@ -5,9 +5,12 @@
 #include "core/series.h"
 #include "core/value.h"
 
-
-// Refinements named by a path, taken by the next function application.
+// Refinements named by a path, for the application the path starts.
 enum { kMaxPendingRefs = 32 };
+struct PendingRefs {
+    Symbol* syms[kMaxPendingRefs];
+    int count = 0;
+};
 
 Value ev_one(Series* blk, int32_t& pos);
 Value ev_next(Series* blk, int32_t& pos);
@@ -53,22 +56,28 @@ Value ev_block(Series* blk, Frame* ctx);                 // from the head
 Value ev_block_here(Series* blk);                        // from the head, in the current context
 // As ev_block_here, for a caller that holds one DepthGuard around all its runs of the block.
 Value ev_block_entered(Series* blk);
+// A branch chosen by a conditional: as ev_block_here, its nesting level being the
+// conditional's own application (counted by ev_apply_fn, or by the native that called it).
+Value ev_branch(Series* blk);
 inline Value ev_do(const Value& blockval) { return ev_block_here(blockval.ser); }
 // Evaluate every expression from the value's index into a new block.
 Value ev_reduce(const Value& blockval);
 Value ev_apply(const Value& fnval, Series* blk, int32_t& pos);  // apply from block
 struct Func;
 Value ev_apply_fn(Func* f, Series* blk, int32_t& pos);
+// As ev_apply_fn, with refinements a path named (taken by name, the first time each).
+Value ev_apply_refs(Func* f, Series* blk, int32_t& pos, const PendingRefs& refs);
 void ev_store_setword(const Value& setword, const Value& v);
 
-// Nesting limit for evaluation (blocks, parens, calls).
+// Nesting limit for evaluation (blocks, parens, calls with their argument gathering): the
+// levels still allowed, counted down so the check is the decrement's own sign.
 [[noreturn]] void depth_overflow();  // undoes the count and raises stack-overflow
 struct DepthGuard {
     DepthGuard() {
-        if (++g_depth > g_depth_limit) depth_overflow();
+        if (--vm.depth_left < 0) depth_overflow();
         stack_check();
     }
-    ~DepthGuard() { g_depth--; }
+    ~DepthGuard() { vm.depth_left++; }
 };
 
 // Keeps the current context across a scope; restores it on every exit.

@@ -5,8 +5,7 @@
 #include "eval.h"
 #include "call.h"
 #include "idiom.h"
-#include "natives/registry.h"
-
+#include "native.h"
 
 static constexpr int kMaxSlots = 500;
 
@@ -99,37 +98,12 @@ Value fn_make(const Value& spec, const Value& body) {
     return val_func(T_FUNCTION, f);
 }
 
-// What the evaluator does differently for some natives, by table row (found once).
-struct RowTraits {
-    uint8_t fast_op = FOP_NONE, branch_op = BR_NONE, apply_rule = APPLY_SPEC;
-};
-
-static const RowTraits& row_traits(int row) {
-    static const struct { const char* name; RowTraits traits; } kNamed[] = {
-        {"add", {FOP_ADD}}, {"subtract", {FOP_SUBTRACT}}, {"multiply", {FOP_MULTIPLY}},
-        {"divide", {FOP_DIVIDE}}, {"remainder", {FOP_REMAINDER}}, {"lesser?", {FOP_LESSER}},
-        {"greater?", {FOP_GREATER}}, {"lesser-or-equal?", {FOP_LESSER_EQUAL}},
-        {"greater-or-equal?", {FOP_GREATER_EQUAL}}, {"equal?", {FOP_EQUAL}},
-        {"not-equal?", {FOP_NOT_EQUAL}}, {"if", {FOP_NONE, BR_IF}}, {"unless", {FOP_NONE, BR_UNLESS}},
-        {"either", {FOP_NONE, BR_EITHER}}, {"do", {FOP_NONE, BR_NONE, APPLY_DO}},
-        {"make", {FOP_NONE, BR_NONE, APPLY_MAKE}}};
-    static const RowTraits* table = [] {
-        RowTraits* t = new RowTraits[g_native_row_count + 1];
-        for (const auto& e : kNamed) {
-            int r = reg_find_row(e.name);
-            if (r >= 0) t[r] = e.traits;
-        }
-        return t;
-    }();
-    static const RowTraits none;
-    return row >= 0 && row < g_native_row_count ? table[row] : none;
-}
-
 void fn_set_native_row(Func* f, int row) {
     f->native_index = row;
     f->native_fn = row >= 0 ? vm.native_fns[row] : nullptr;  // null: not implemented
     f->quick = f->native_fn ? vm.native_quick[row] : nullptr;
-    const RowTraits& t = row_traits(row);
+    static const NativeTraits none;
+    const NativeTraits& t = row >= 0 && row < g_native_row_count ? vm.native_traits[row] : none;
     f->apply_rule = t.apply_rule;
     // The shortcuts stand for the routines; without one the call raises as usual.
     f->fast_op = f->native_fn ? t.fast_op : (uint8_t)FOP_NONE;
@@ -189,7 +163,10 @@ NativeFn fn_resolve_native(Func* f) {
     raise_error("native-not-implemented", f->name ? f->name->text : "?");
 }
 
-Value fn_call_user(Func* f, Value* args, int count) { return call_user(f, args, count); }
+Value fn_call_user(Func* f, Value* args, int count) {
+    DepthGuard depth;
+    return call_user(f, args, count);
+}
 
 Value fn_call(Func* f, Value* args, int count) {
     if (f->is_routine) raise_error("native-not-implemented", f->name ? f->name->text : "routine");

@@ -1,63 +1,8 @@
 // Function records shared by function!, native! and routine! values.
 #pragma once
 #include "core/frame.h"
+#include "core/func.h"
 #include "core/value.h"
-
-typedef void (*NativeFn)(Value* out, Value* args, int count);
-// A native's answer for its commonest arguments, taken before any argument vector is made:
-// true with *out set, or false (nothing raised, nothing changed) for the full routine to run.
-typedef bool (*QuickFn)(Value* out, const Value* args, int count);
-
-enum ArgKind : uint8_t { ARG_EVAL = 0, ARG_QUOTED = 1, ARG_LITERAL = 2 };
-
-// Natives the evaluator runs without the general call: the two-operand arithmetic and
-// comparison natives, and the two whose arguments are gathered by a rule of their own.
-enum FastOp : uint8_t {
-    FOP_NONE, FOP_ADD, FOP_SUBTRACT, FOP_MULTIPLY, FOP_DIVIDE, FOP_REMAINDER, FOP_LESSER,
-    FOP_GREATER, FOP_LESSER_EQUAL, FOP_GREATER_EQUAL, FOP_EQUAL, FOP_NOT_EQUAL, FOP_COUNT
-};
-enum ApplyRule : uint8_t { APPLY_SPEC, APPLY_DO, APPLY_MAKE };
-// The conditionals, whose whole work is choosing a branch (call.h).
-enum BranchOp : uint8_t { BR_NONE, BR_IF, BR_UNLESS, BR_EITHER };
-enum Idiom : uint8_t { IDIOM_UNKNOWN, IDIOM_NONE, IDIOM_APPEND };  // see idiom.h
-
-// One slot of the argument vector: plain arguments first, then each refinement's
-// flag slot followed by its arguments; locals follow in a user function's frame.
-struct SlotInfo {
-    Symbol* name;
-    uint8_t kind;     // ArgKind
-    uint8_t is_ref;   // refinement flag slot
-    uint8_t nrefargs; // for a refinement: arguments following it
-};
-
-struct Func {
-    int32_t refcount;
-    Symbol* name;
-    Frame* closure;
-    Frame* locals;
-    Value spec;
-    Value body;
-    uint8_t is_native;
-    uint8_t infix;
-    uint8_t is_routine;
-    int32_t native_index;   // row of the native table, -1 while unresolved
-    void* routine;          // external routine descriptor
-    int32_t nargs;          // plain arguments
-    int32_t nrefs;          // refinements
-    int32_t nslots;         // argument vector slots
-    int32_t nlocals;
-    SlotInfo* slots;        // nslots + nlocals entries
-    NativeFn native_fn;     // the row's routine, cached with native_index
-    QuickFn quick;          // the row's quick answer, if it has one
-    uint8_t fast_op;        // FastOp
-    uint8_t apply_rule;     // ApplyRule
-    uint8_t branch_op;      // BranchOp
-    uint8_t branch_plain;   // 0 not yet known; 1 its spec takes the plain arguments branch_op reads; 2 not
-    uint8_t call_plain;     // 0 not yet known; 1 applied by the spec with evaluated arguments only; 2 not
-    uint8_t idiom;          // Idiom: a user function's body recognized when first called
-    void* idiom_data;
-};
-
 
 Func* fn_new();
 void fn_parse_spec(Func* f, const Value& spec);

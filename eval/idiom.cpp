@@ -13,7 +13,7 @@
 #include "core/series.h"
 #include "eval.h"
 #include "natives/modify.h"
-#include "natives/registry.h"
+#include "native.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ bool run_append(Func* f, AppendIdiom* id, Value* args, int count, Value* out) {
     const Value& only = args[2];
     if (count != 3 || is_func_type(series.type) || (only.type != T_NONE && only.type != T_LOGIC)) return false;
     bool with_only = truthy(only);
-    if (vm.unwind || g_depth + 2 > g_depth_limit || !shape_holds(id->shape, with_only)) return false;
+    if (vm.unwind || vm.depth_left < 2 || !shape_holds(id->shape, with_only)) return false;
     char here;
     if ((uintptr_t)&here < (uintptr_t)vm.stack_limit + kStackMargin) return false;  // let evaluating overflow
     if (!natives_hold(f, id, with_only)) return false;

@@ -8,10 +8,8 @@
 #include "core/image.h"
 #include "core/raise.h"
 #include "eval.h"
-#include "natives/compare.h"
+#include "core/compare.h"
 
-Value (*g_struct_field_get_hook)(const Value& st, const Symbol* field) = nullptr;
-void (*g_struct_field_set_hook)(const Value& st, const Symbol* field, const Value& v) = nullptr;
 
 // ---- shared steps -------------------------------------------------------------
 
@@ -62,10 +60,12 @@ static Q_HOT Value* field_of(Frame* f, const Value& s, Value* cell) {
     return &f->values[p];
 }
 
-// Words after `from` become the pending refinements of the next application.
-static void set_pending(Series* p, int32_t from) {
-    for (int32_t i = from; i < p->len && g_npending < kMaxPendingRefs; i++)
-        if (ser_at(p, i)->type == T_WORD) g_pending_refs[g_npending++] = ser_at(p, i)->word.sym;
+// The function at the path's step `from - 1` applied, the words after it naming refinements.
+static Value apply_with_refs(const Value& fn, Series* p, int32_t from, Series* blk, int32_t& pos) {
+    PendingRefs refs;
+    for (int32_t i = from; i < p->len && refs.count < kMaxPendingRefs; i++)
+        if (ser_at(p, i)->type == T_WORD) refs.syms[refs.count++] = ser_at(p, i)->word.sym;
+    return ev_apply_refs(fn.fn, blk, pos, refs);
 }
 
 static int32_t block_find_word(const Value& blk, const Value& key) {
@@ -149,8 +149,7 @@ static bool select_step(Value* v, const Value& s, Series* path, int32_t i, Serie
         if (!f) raise_error("no-field", s.word.sym->text);
         if (is_func_type(f->type)) {
             Value fn = *f;
-            set_pending(path, i + 1);
-            *result = ev_apply(fn, blk, pos);
+            *result = apply_with_refs(fn, path, i + 1, blk, pos);
             return false;
         }
         *v = *f;
@@ -171,8 +170,8 @@ static bool select_step(Value* v, const Value& s, Series* path, int32_t i, Serie
         return true;
     case T_IMAGE: *v = image_select(*v, s); return true;
     case T_STRUCT:
-        if (s.type == T_WORD && g_struct_field_get_hook) {
-            *v = g_struct_field_get_hook(*v, s.word.sym);
+        if (s.type == T_WORD && vm.struct_field_get_hook) {
+            *v = vm.struct_field_get_hook(*v, s.word.sym);
             return true;
         }
         break;
@@ -243,8 +242,7 @@ Value path_eval_from(Series* p, PathStop from, Series* blk, int32_t& pos) {
     }
     if (is_func_type(from.slot->type)) {  // the head's value or a field's: applied
         Value fn = *from.slot;
-        set_pending(p, from.at);
-        return ev_apply(fn, blk, pos);
+        return apply_with_refs(fn, p, from.at, blk, pos);
     }
     return select_from(*from.slot, p, from.at, blk, pos);
 }
@@ -353,7 +351,7 @@ static void assign_last(Value* place, Value v, const Value& s, Value* cell, cons
         if (place && s.type == T_WORD) set_date_field(place, s.word.sym, n);
         return;
     case T_STRUCT:
-        if (s.type == T_WORD && g_struct_field_set_hook) g_struct_field_set_hook(v, s.word.sym, n);
+        if (s.type == T_WORD && vm.struct_field_set_hook) vm.struct_field_set_hook(v, s.word.sym, n);
         return;
     case T_PAIR:
         if (place && s.type == T_WORD) {

@@ -50,10 +50,6 @@ Value path_eval_from(Series* path, PathStop from, Series* blk, int32_t& pos);
 void path_set_from(Series* path, PathStop from, const Value& n);
 Value path_get(const Value& path);
 
-// Struct fields by name, filled in by the external-library code; they raise no-field for a
-// name the struct does not have.
-extern Value (*g_struct_field_get_hook)(const Value& st, const Symbol* field);
-extern void (*g_struct_field_set_hook)(const Value& st, const Symbol* field, const Value& v);
 
 // A function reached is applied, by the general walk.
 Q_HOT Value path_eval(const Value& pv, Series* blk, int32_t& pos) {

@@ -17,12 +17,12 @@ static bool make_struct_hook(const Value& spec, const Value& data, Value* out) {
 
 void host_install_hooks() {
     vm.load_wav_hook = wav_read;
-    g_port_insert_hook = sound_port_insert;
-    g_host_stop_sounds = sound_stop;
+    vm.port_insert_hook = sound_port_insert;
+    vm.stop_sounds_hook = sound_stop;
     vm.load_library_hook = library_load;
     vm.make_routine_hook = routine_make;
     vm.make_struct_hook = make_struct_hook;
-    g_struct_field_get_hook = struct_field_get;
-    g_struct_field_set_hook = struct_field_set;
-    g_mold_struct_hook = struct_mold;
+    vm.struct_field_get_hook = struct_field_get;
+    vm.struct_field_set_hook = struct_field_set;
+    vm.mold_struct_hook = struct_mold;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include "core/state.h"
 #include "core/frame.h"
 #include "core/series.h"
 #include "core/symbol.h"
@@ -10,7 +11,6 @@
 #include "natives/registry.h"
 #include "ports.h"
 
-void (*g_host_stop_sounds)() = nullptr;
 
 namespace {
 
@@ -44,7 +44,7 @@ NATIVE(n_port_q) { *out = val_logic(host_is_port(a[0])); }
 NATIVE(n_close) {
     *out = val_none();
     if (!host_is_port(a[0])) return;
-    if (g_host_stop_sounds) g_host_stop_sounds();
+    if (vm.stop_sounds_hook) vm.stop_sounds_hook();
     if (Value* state = field(a[0], "state")) *state = val_none();
 }
 

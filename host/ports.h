@@ -7,5 +7,3 @@
 #include "core/value.h"
 
 bool host_is_port(const Value& v);
-// Stops every sound of the process; set by the sound player once it has played one.
-extern void (*g_host_stop_sounds)();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "core/state.h"
 #include "codec/mold.h"
 #include "core/series.h"
 #include "eval/func.h"
@@ -21,13 +22,12 @@ namespace {
 constexpr size_t kMaxArgument = 2040;  // longer texts are refused, not cut
 
 // Children are not waited for; those that have ended are collected at the next start.
-std::vector<pid_t> g_children;
 
 void collect_ended_children() {
-    for (size_t i = 0; i < g_children.size();) {
-        if (waitpid(g_children[i], nullptr, WNOHANG) != 0) {
-            g_children[i] = g_children.back();
-            g_children.pop_back();
+    for (size_t i = 0; i < vm.child_pids.size();) {
+        if (waitpid(vm.child_pids[i], nullptr, WNOHANG) != 0) {
+            vm.child_pids[i] = vm.child_pids.back();
+            vm.child_pids.pop_back();
         } else {
             i++;
         }
@@ -47,7 +47,7 @@ bool spawn(const char* program, const std::vector<std::string>& argv, bool searc
     int rc = search ? posix_spawnp(&pid, program, nullptr, nullptr, args.data(), environ)
                     : posix_spawn(&pid, program, nullptr, nullptr, args.data(), environ);
     if (rc != 0) return false;
-    g_children.push_back(pid);
+    vm.child_pids.push_back(pid);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <SDL2/SDL.h>
+#include "core/state.h"
 #include "core/frame.h"
 #include "core/series.h"
 #include "sound.h"
@@ -41,7 +42,6 @@ const Sdl* sdl_audio() {
     return ready;
 }
 
-SDL_AudioDeviceID g_device = 0;  // the device of the sound playing, 0 when none
 
 int64_t int_field(Frame* f, const char* name, int64_t otherwise) {
     Value* v = frm_find(f, sym_intern(name));
@@ -61,9 +61,9 @@ SDL_AudioFormat format_of(int64_t bits) {
 }  // namespace
 
 void sound_stop() {
-    const Sdl* sdl = g_device ? sdl_audio() : nullptr;
-    if (sdl) sdl->close_device(g_device);
-    g_device = 0;
+    const Sdl* sdl = vm.sound_device ? sdl_audio() : nullptr;
+    if (sdl) sdl->close_device(vm.sound_device);
+    vm.sound_device = 0;
 }
 
 
@@ -94,5 +94,5 @@ void sound_play(const Value& sound) {
         return;
     }
     sdl->pause_device(dev, 0);
-    g_device = dev;
+    vm.sound_device = dev;
 }

@@ -1,33 +1,15 @@
 // The arithmetic, comparison and logic natives: the lib_math table.
-// The arithmetic core lives in arith_core.cpp, the generator in arith_random.cpp and the
-// equality and ordering cores in compare.cpp.
+// The arithmetic core lives in core/arith.cpp, the generator in arith_random.cpp and the
+// equality and ordering cores in core/compare.cpp.
 #include <climits>
 #include <cmath>
 #include "arith_random.h"
-#include "arith_util.h"
-#include "compare.h"
+#include "core/arith_util.h"
+#include "core/compare.h"
 #include "core/series.h"
 #include "eval/call.h"
 #include "registry.h"
 #include "sets.h"
-
-// The two-operand natives the evaluator also runs directly (eval/fastop.h).
-Value fast_op_general(uint8_t op, const Value& a, const Value& b) {
-    switch (op) {
-    case FOP_ADD: return arith(a, b, OP_ADD);
-    case FOP_SUBTRACT: return arith(a, b, OP_SUBTRACT);
-    case FOP_MULTIPLY: return arith(a, b, OP_MULTIPLY);
-    case FOP_DIVIDE: return arith(a, b, OP_DIVIDE);
-    case FOP_REMAINDER: return arith(a, b, OP_REMAINDER);
-    case FOP_LESSER: return val_logic(compare_values(a, b) < 0);
-    case FOP_GREATER: return val_logic(compare_values(a, b) > 0);
-    case FOP_LESSER_EQUAL: return val_logic(compare_values(a, b) <= 0);
-    case FOP_GREATER_EQUAL: return val_logic(compare_values(a, b) >= 0);
-    case FOP_EQUAL: return val_logic(equal_values(a, b, false));
-    case FOP_NOT_EQUAL: return val_logic(!equal_values(a, b, false));
-    default: return val_none();
-    }
-}
 
 namespace {
 
@@ -276,8 +258,12 @@ NATIVE(n_greater_or_equal_q) { *out = fast_op(FOP_GREATER_EQUAL, a[0], a[1]); }
 }  // namespace
 
 extern const NativeImpl lib_math[] = {
-    {"add", n_add}, {"subtract", n_subtract}, {"multiply", n_multiply}, {"divide", n_divide},
-    {"remainder", n_remainder}, {"power", n_power}, {"negate", n_negate}, {"absolute", n_absolute},
+    {"add", n_add, nullptr, {FOP_ADD}},
+    {"subtract", n_subtract, nullptr, {FOP_SUBTRACT}},
+    {"multiply", n_multiply, nullptr, {FOP_MULTIPLY}},
+    {"divide", n_divide, nullptr, {FOP_DIVIDE}},
+    {"remainder", n_remainder, nullptr, {FOP_REMAINDER}},
+    {"power", n_power}, {"negate", n_negate}, {"absolute", n_absolute},
     {"minimum", n_minimum}, {"maximum", n_maximum}, {"round", n_round},
     {"square-root", n_square_root}, {"exp", n_exp}, {"log-e", n_log_e}, {"log-10", n_log_10},
     {"log-2", n_log_2}, {"sine", n_sine}, {"cosine", n_cosine}, {"tangent", n_tangent},
@@ -285,9 +271,13 @@ extern const NativeImpl lib_math[] = {
     {"random", n_random}, {"random/seed", n_random_seed},
     {"even?", n_even_q}, {"odd?", n_odd_q}, {"zero?", n_zero_q}, {"positive?", n_positive_q},
     {"negative?", n_negative_q},
-    {"equal?", n_equal_q}, {"not-equal?", n_not_equal_q}, {"lesser?", n_lesser_q},
-    {"greater?", n_greater_q}, {"lesser-or-equal?", n_lesser_or_equal_q},
-    {"greater-or-equal?", n_greater_or_equal_q}, {"same?", n_same_q},
+    {"equal?", n_equal_q, nullptr, {FOP_EQUAL}},
+    {"not-equal?", n_not_equal_q, nullptr, {FOP_NOT_EQUAL}},
+    {"lesser?", n_lesser_q, nullptr, {FOP_LESSER}},
+    {"greater?", n_greater_q, nullptr, {FOP_GREATER}},
+    {"lesser-or-equal?", n_lesser_or_equal_q, nullptr, {FOP_LESSER_EQUAL}},
+    {"greater-or-equal?", n_greater_or_equal_q, nullptr, {FOP_GREATER_EQUAL}},
+    {"same?", n_same_q},
     {"strict-equal?", n_strict_equal_q}, {"strict-not-equal?", n_strict_not_equal_q},
     {"and~", n_and}, {"or~", n_or}, {"xor~", n_xor}, {"not", n_not, quick_not},
     {"complement", n_complement}, {"shift", n_shift},

@@ -6,10 +6,10 @@
 #include <unistd.h>
 #include "arith_random.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "core/symbol.h"
 
 namespace {
-
 
 uint64_t splitmix64(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <strings.h>
-#include "compare.h"
+#include "core/compare.h"
 #include "core/frame.h"
 #include "core/raise.h"
 #include "core/series.h"
@@ -17,7 +17,6 @@
 // ---- shared machinery -------------------------------------------------------
 
 // Q2_LOOP_LIMIT, read once: 0 no limit, > 0 bodies per loop call, < 0 no body at all.
-
 static int64_t loop_limit() {
     if (vm.loop_limit == -2) {
         const char* s = getenv("Q2_LOOP_LIMIT");
@@ -325,7 +324,8 @@ NATIVE(n_for) {
 }
 
 extern const NativeImpl lib_control[] = {
-    {"if", n_if}, {"unless", n_unless}, {"either", n_either}, {"any", n_any}, {"all", n_all},
+    {"if", n_if, nullptr, {FOP_NONE, BR_IF}}, {"unless", n_unless, nullptr, {FOP_NONE, BR_UNLESS}},
+    {"either", n_either, nullptr, {FOP_NONE, BR_EITHER}}, {"any", n_any}, {"all", n_all},
     {"case", n_case}, {"switch", n_switch}, {"while", n_while}, {"until", n_until},
     {"loop", n_loop}, {"forever", n_forever}, {"repeat", n_repeat}, {"foreach", n_foreach},
     {"forall", n_forall}, {"forskip", n_forskip}, {"for", n_for}, {nullptr, nullptr}};

@@ -224,6 +224,6 @@ TO_FAMILY(TO_DEFINE)
 #define TO_ROW(fn, name, type) {name, n_##fn},
 
 extern const NativeImpl lib_convert[] = {
-    {"make", n_make}, {"to", n_to}, {"construct", n_construct}, {"as-string", n_as_string},
+    {"make", n_make, nullptr, {FOP_NONE, BR_NONE, APPLY_MAKE}}, {"to", n_to}, {"construct", n_construct}, {"as-string", n_as_string},
     {"as-binary", n_as_binary}, {"type?", n_type_q}, {"to-hex", n_to_hex},
     TO_FAMILY(TO_ROW) {nullptr, nullptr}};

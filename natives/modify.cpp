@@ -219,10 +219,9 @@ Value insert_value(const Value& t, const Value& v, bool only) {
     return insert_into(t, v, !only, 1);
 }
 
-bool (*g_port_insert_hook)(const Value& t, const Value& v, Value* out) = nullptr;
 
 NATIVE(n_insert) {
-    if (a[0].type == T_OBJECT && g_port_insert_hook && g_port_insert_hook(a[0], a[1], out)) return;
+    if (a[0].type == T_OBJECT && vm.port_insert_hook && vm.port_insert_hook(a[0], a[1], out)) return;
     bool plain = plain_call(a, argc);
     *out = insert_into(a[0], a[1], plain || !fn_ref_used(a, "only"), plain ? 1 : dup_count(a));
 }

@@ -1,6 +1,6 @@
 // The parse native: rule matching over strings, binaries and blocks, and splitting.
 #include <string_view>
-#include "compare.h"
+#include "core/compare.h"
 #include "parse_match.h"
 #include "registry.h"
 

@@ -2,7 +2,7 @@
 #include "parse_match.h"
 #include <cstring>
 #include <string_view>
-#include "compare.h"
+#include "core/compare.h"
 #include "core/frame.h"
 #include "core/raise.h"
 #include "core/symbol.h"

@@ -3,7 +3,7 @@
 #include "search.h"
 #include <algorithm>
 #include <cstring>
-#include "compare.h"
+#include "core/compare.h"
 #include "core/frame.h"
 #include "core/series.h"
 #include "registry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "compare.h"
+#include "core/compare.h"
 #include "core/raise.h"
 #include "core/series.h"
 #include "eval/eval.h"

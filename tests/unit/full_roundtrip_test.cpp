@@ -14,7 +14,7 @@
 #include "core/raise.h"
 #include "core/series.h"
 #include "eval/eval.h"
-#include "natives/compare.h"
+#include "core/compare.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include "host/files.h"
 #include "eval/object.h"
 #include "core/raise.h"
-#include "eval.h"
-#include "func.h"
-#include "natives/registry.h"
+#include "eval/call.h"
+#include "eval/eval.h"
+#include "eval/func.h"
+#include "registry.h"
 
 
 NATIVE(n_do) {
@@ -27,7 +28,7 @@ NATIVE(n_do) {
     }
     case T_FUNCTION: case T_NATIVE: case T_ROUTINE: {
         ArgMark mark;
-        Value* args = argstack_push(v.fn->nslots > 8 ? v.fn->nslots : 8);
+        Value* args = argstack_push(arg_cells(v.fn));
         *out = fn_call(v.fn, args, 0);
         return;
     }
@@ -230,7 +231,7 @@ NATIVE(n_keep) {
 }
 
 extern const NativeImpl lib_evalnat[] = {
-    {"do", n_do}, {"reduce", n_reduce}, {"compose", n_compose}, {"get", n_get}, {"set", n_set},
+    {"do", n_do, nullptr, {FOP_NONE, BR_NONE, APPLY_DO}}, {"reduce", n_reduce}, {"compose", n_compose}, {"get", n_get}, {"set", n_set},
     {"value?", n_value_q}, {"unset", n_unset}, {"in", n_in}, {"bind", n_bind}, {"use", n_use},
     {"with", n_with}, {"words-of", n_words_of}, {"values-of", n_values_of}, {"body-of", n_body_of},
     {"spec-of", n_spec_of}, {"help", n_help}, {"collect", n_collect}, {"keep", n_keep},

@@ -2,8 +2,8 @@
 // datatypes and the six operations, tried in a fixed order.
 #include <climits>
 #include <cmath>
-#include "arith_util.h"
-#include "compare.h"
+#include "core/arith_util.h"
+#include "core/compare.h"
 #include "core/raise.h"
 
 const char* arith_op_name(ArithOp op) {

@@ -1,5 +1,5 @@
 // The equality core equal_values and the ordering core compare_values.
-#include "compare.h"
+#include "core/compare.h"
 #include "core/raise.h"
 #include "core/series.h"
 #include "core/symbol.h"

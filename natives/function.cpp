@@ -1,7 +1,7 @@
 // Natives that make and apply functions, and the unwinding words.
-#include "eval.h"
-#include "func.h"
-#include "natives/registry.h"
+#include "eval/eval.h"
+#include "eval/func.h"
+#include "registry.h"
 
 NATIVE(n_func) { *out = fn_make(a[0], a[1]); }
 

@@ -1,0 +1,3 @@
+#include "state.h"
+
+constinit Interp vm;

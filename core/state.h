@@ -1,0 +1,116 @@
+// The interpreter's state: everything that changes while it runs, in one record with one
+// instance, `vm`. Each layer reads and writes only the fields of its own concerns; the
+// hooks at the end are filled by the layers above that provide them (images, sound,
+// external libraries, windows) and are null while nothing provides them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+#include "core/func.h"
+#include "core/value.h"
+
+struct Editor;
+struct Frame;
+struct Series;
+struct Symbol;
+struct StructRec;
+
+// The last raised error: its id and up to three argument texts, and the category a script
+// named when it raised it (make error!, cause-error).
+struct RaisedError {
+    std::string id, arg1, arg2, arg3;
+    bool has_id = false, has1 = false, has2 = false, has3 = false;
+    std::string type;
+    bool has_type = false;
+};
+
+constexpr int kDepthLimit = 20000;        // nested blocks, parens and calls
+constexpr uint32_t kSymbolSlots = 2048;   // the symbol table's first size
+constexpr int kMoldMaxObjects = 64;       // objects being molded at once
+constexpr int kNativeRowsMax = 512;       // room in the tables parallel to the native rows
+
+struct Interp {
+    // ---- words and frames (core/frame.*)
+    Frame* root = nullptr;         // the global word table
+    Frame* current = nullptr;      // innermost context of the running evaluation
+    // Raised whenever any frame gains or loses entries or moves its values (frames are never
+    // freed), so a slot found for a word stays the word's slot while it holds (eval/caches.h).
+    uint64_t frame_epoch = 1;
+
+    // ---- symbols and series storage (core/symbol.cpp, core/series.cpp)
+    Symbol* symbol_first_table[kSymbolSlots] = {};  // the table until it first grows
+    Symbol** symbol_table = symbol_first_table;     // open addressing by spelling
+    uint32_t symbol_mask = kSymbolSlots - 1;
+    uint32_t symbol_count = 0;
+    Series* free_headers = nullptr;  // released series headers, linked through their data
+
+    // ---- errors and limits (core/raise.*)
+    RaisedError raised;                  // the record `try` and the top level read
+    void (*raise_hook)() = nullptr;      // run on every raise (Q2_TRACE prints the trace)
+    char* stack_limit = nullptr;         // stack_check raises below this address
+    volatile int interrupt_pending = 0;  // set by the interrupt signal handler
+
+    // ---- the evaluator (eval/)
+    int unwind = 0;                 // 0 normal, 1 break, 2 return/exit
+    Value return_slot = {};            // the value `return` carries while unwinding
+    Series* trace_blk = nullptr;    // the block and position most recently entered
+    int32_t trace_pos = 0;
+    int depth_left = kDepthLimit;   // nesting levels still allowed (DepthGuard)
+    Value* argsp = nullptr;         // top of the argument stack (eval/eval.cpp)
+    int catch_depth = 0;            // `catch` blocks running, for throw's no-catch
+    Func* running_native = nullptr; // the native whose routine runs, for fn_ref_used
+    // The native table's routines, quick answers and traits, parallel to the rows; filled
+    // at start-up from the family tables (eval/native.*).
+    NativeFn native_fns[kNativeRowsMax] = {};
+    QuickFn native_quick[kNativeRowsMax] = {};
+    NativeTraits native_traits[kNativeRowsMax] = {};
+
+    // ---- the molder (codec/mold.cpp)
+    int mold_depth = 0;                            // nesting, for object field indentation
+    Frame* mold_objects[kMoldMaxObjects] = {};     // objects being molded (cycles)
+    int mold_nobjects = 0;
+    std::vector<const Series*> mold_open;          // series being molded (cycles)
+    std::unordered_set<const Series*>* mold_open_deep = nullptr;  // the same, once many
+    bool mold_exact = false;                       // mold/all: numbers that read back exactly
+
+    // ---- natives (natives/)
+    int64_t loop_limit = -2;        // Q2_LOOP_LIMIT, read on first use (-2: not yet)
+    uint64_t random_state[4] = {};  // the generator behind `random`
+    bool random_seeded = false;
+    uint8_t* rule_word = nullptr;   // parse: what each spelling means in a rule, by symbol id
+    uint32_t rule_word_len = 0;
+    bool collecting = false;        // `collect` running, `keep` appends to collect_target
+    Value collect_target = {};
+
+    // ---- host and application
+    bool host_sandbox = false;      // no file access at all: sandboxed runs (the fuzzer)
+    bool line_dropped = false;      // Ctrl-C dropped the line being edited (app/console.cpp)
+    Editor* editor = nullptr;       // the console's line editor and history, made on first use
+    std::vector<int> child_pids;    // programs launched and not yet reaped (host/process.cpp)
+    uint32_t sound_device = 0;      // the audio device of the sound playing, 0 when none
+    // Memory whose address C code may keep (host/ffi_roots.cpp): never freed while listed.
+    std::vector<StructRec*> ffi_struct_roots;
+    std::unordered_set<Series*>* ffi_series_roots = nullptr;  // made on first use
+
+    // ---- extension hooks, filled by the layers that provide them; null: not available
+    bool (*load_image_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;  // PNG/JPEG/...
+    bool (*load_wav_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;    // WAV sounds
+    bool (*load_library_hook)(const char* name, Value* out) = nullptr;  // load/library
+    bool (*save_png_hook)(const char* path, const Value& image) = nullptr;  // save/png
+    bool (*face_to_image_hook)(const Value& face, Value* out) = nullptr;  // to image! of a face
+    bool (*make_routine_hook)(const Value& spec, const Value& lib, const Value& name,
+                              Value* out) = nullptr;  // make routine!
+    bool (*make_struct_hook)(const Value& spec, const Value& data, Value* out) = nullptr;  // make struct!
+    void (*mold_struct_hook)(Series* out, const Value& v) = nullptr;  // mold of a struct!
+    // struct! fields by path; they raise no-field for a name the struct does not have
+    Value (*struct_field_get_hook)(const Value& st, const Symbol* field) = nullptr;
+    void (*struct_field_set_hook)(const Value& st, const Symbol* field, const Value& v) = nullptr;
+    bool (*port_insert_hook)(const Value& port, const Value& v, Value* out) = nullptr;  // insert into a port
+    void (*stop_sounds_hook)() = nullptr;  // close of a sound port
+};
+
+// Built before the program runs (constant initialisation), so code that runs during the
+// start of the program may use it.
+extern Interp vm;
