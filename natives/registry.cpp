@@ -12,10 +12,11 @@ extern const NativeImpl lib_func[], lib_error[], lib_evalnat[], lib_io[], lib_lo
     lib_math[], lib_series[], lib_modify[], lib_convert[], lib_control[], lib_time[], lib_search[],
     lib_text[], lib_parse[], lib_sets[], lib_encode[], lib_host[];
 extern const NativeImpl lib_colour[], lib_text_metrics[];
+extern const NativeImpl lib_view[];
 static const NativeImpl* const kFamilies[] = {
     lib_func, lib_error, lib_evalnat, lib_io, lib_load, lib_types, lib_math, lib_series, lib_modify,
     lib_convert, lib_control, lib_time, lib_search, lib_text, lib_parse, lib_sets, lib_encode, lib_host,
-    lib_colour, lib_text_metrics};
+    lib_colour, lib_text_metrics, lib_view};
 
 // Rows by name, through the names' symbols: the first row of each symbol id, and for
 // every row the next row of the same name (several rows per name are possible).
