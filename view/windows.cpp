@@ -121,11 +121,10 @@ void free_children(ViewWindow* w) {
 void close_window(ViewWindow* w) {
     if (!w->handle) return;
     PfHandle* h = w->handle;
-    w->handle = nullptr;
-    ChildControl* c = w->children;
-    for (; c; c = c->next) c->handle = nullptr;  // they go with the window
     pf()->set_timer(h, 0);
     pf()->destroy(h);
+    w->handle = nullptr;
+    for (ChildControl* c = w->children; c; c = c->next) c->handle = nullptr;  // they went with it
 }
 
 bool in_screen_pane(const Value& face) {

@@ -51,10 +51,12 @@ system/view: make system/view [
 ]
 
 ; A window stays open until the event loop ends: the loop runs while any window is.
-set 'do-events use [run-native-loop] [
-    run-native-loop: :do-events
-    func ["Processes window events until every window is closed"] [run-native-loop]
+event-loop: make object! [
+    native-loop: :do-events
+    run: func ["Processes window events until every window is closed"] [native-loop]
 ]
+set 'do-events get in event-loop 'run
+unset 'event-loop
 
 set 'open-events func ["Prepares the event port"] [
     if none? system/view/event-port [system/view/event-port: make object! [state: none awake: none]]

@@ -2,12 +2,14 @@
 // come only from the pump (repaints, timers) and from tests injecting them.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 #include "platform.h"
 #include "view/glyphs.h"
+#include "view/image_codec.h"
 
 struct PfHandle {
     PfHandle* window = nullptr;  // null for a top-level window
@@ -133,6 +135,17 @@ void destroy_child(PfHandle* c) {
     delete c;
 }
 
+// With Q2_HEADLESS_SNAPSHOT set, a window's last pixels are kept as a PNG file when it
+// closes (PREFIX1.png, PREFIX2.png, ...): what a real window would have shown.
+void snapshot(PfHandle* win) {
+    static int count = 0;
+    const char* prefix = getenv("Q2_HEADLESS_SNAPSHOT");
+    if (!prefix || !*prefix) return;
+    if (win->dirty) paint_window(win);
+    ImageRec im{win->w, win->h, win->pixels.data()};
+    png_write((std::string(prefix) + std::to_string(++count) + ".png").c_str(), &im);
+}
+
 void hl_destroy(PfHandle* h) {
     if (!is_live(h)) return;
     if (h->window) {
@@ -142,6 +155,7 @@ void hl_destroy(PfHandle* h) {
         destroy_child(h);
         return;
     }
+    snapshot(h);
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), h), g_windows.end());
     std::vector<PfHandle*> kids;
     kids.swap(h->children);
