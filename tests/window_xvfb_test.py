@@ -77,6 +77,11 @@ def main():
         if not shutil.which(tool):
             print(f"skipped: {tool} missing")
             return 0
+    # The toolkit is a plugin loaded on the first window operation, never linked in.
+    libs = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    if "gtk" in libs or "gdk" in libs:
+        print("the interpreter links the toolkit:", libs)
+        return 1
     tmp = tempfile.mkdtemp()
     script = os.path.join(tmp, "win.q")
 

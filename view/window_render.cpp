@@ -146,7 +146,7 @@ void draw_image(Surface& s, const ImageRec* im, int64_t x, int64_t y, int64_t w,
 // Text in the font's colour, drawn through the window system's coverage mask.
 void draw_text_run(Surface& s, const FaceFont& f, const uint8_t* text, int64_t n, int64_t x, int64_t y, int line_h, Rgb c) {
     int64_t slack = 2 * (int64_t)f.pf.height + 8;
-    int64_t bx0 = std::max<int64_t>(x + s.ox - slack, s.cx0), bx1 = std::min<int64_t>(x + s.ox + run_width(text, n, face_font_metrics(f)) + slack, s.cx1);
+    int64_t bx0 = std::max<int64_t>(x + s.ox - slack, s.cx0), bx1 = std::min<int64_t>(x + s.ox + run_width(text, n, f.metrics) + slack, s.cx1);
     int64_t by0 = std::max<int64_t>(y + s.oy, s.cy0), by1 = std::min<int64_t>(y + s.oy + line_h + f.pf.height, s.cy1);
     if (bx0 >= bx1 || by0 >= by1 || n <= 0) return;
     int mw = (int)(bx1 - bx0), mh = (int)(by1 - by0);
@@ -295,10 +295,10 @@ FaceFont face_font(const Value& face) {
     Value sh = face_pair(font, "shadow", 0, 0);
     f.shadow_x = sh.pair.x;
     f.shadow_y = sh.pair.y;
+    f.metrics = face_text_font(face);
     return f;
 }
 
-TextFont face_font_metrics(const FaceFont& f) { return TextFont{f.pf.height, false}; }
 
 PfFont pf_font(const FaceFont& f) {
     PfFont p = f.pf;
@@ -345,7 +345,7 @@ static void paint_text(Surface& s, const Value& face, int W, int H, const FaceFo
     int64_t tab = tabs.type == T_INTEGER && tabs.i > 0 ? tabs.i : 40;
     Value wrapv = face_field(para, "wrap?");
     bool wrap = has_para && !(wrapv.type == T_LOGIC && !wrapv.i);
-    TextFont tf = face_font_metrics(f);
+    TextFont tf = f.metrics;
     int line_h = std::max(6, line_height_of(f));
     int64_t ox = origin.pair.x, oy = origin.pair.y;
     int64_t avail = std::max<int64_t>(8, W - ox - margin.pair.x);
@@ -533,7 +533,7 @@ void paint_button(const Value& face, Surface& s, int W, int H, int flags) {
     if (t.empty()) return;
     // One line, centred in the rectangle inset by 3 across and 1 down.
     int line_h = std::max(6, line_height_of(f));
-    int64_t w = run_width((const uint8_t*)t.data(), (int64_t)t.size(), face_font_metrics(f));
+    int64_t w = run_width((const uint8_t*)t.data(), (int64_t)t.size(), f.metrics);
     int64_t x = 3 + ((W - 6) - w) / 2, y = 1 + ((H - 2) - line_h) / 2;
     Surface clip = s;
     clip.cx0 = std::max(s.cx0, s.ox + 3);

@@ -23,11 +23,11 @@ struct FaceFont {
     PfFont pf;
     uint8_t color[3];
     int64_t shadow_x, shadow_y;
+    TextFont metrics;  // the built-in widths text is laid out with
 };
 FaceFont face_font(const Value& face);
 PfFont pf_font(const FaceFont& f);  // valid while f lives
-// The built-in metrics for the font (widths in layout), and the window system's line height.
-TextFont face_font_metrics(const FaceFont& f);
+// The window system's line height for the font, at least 6.
 int line_height_of(const FaceFont& f);
 
 // The face of a canvas, filling W x H; `window_face` (none! when the canvas has no Dada

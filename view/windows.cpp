@@ -324,8 +324,10 @@ void view_screen_size(int* w, int* h) {
 int64_t face_rate_ms(const Value& face) {
     Value r = face_field(face, "rate");
     switch (r.type) {
-    case T_INTEGER: return r.i > 0 ? 1000 / r.i : 50;
-    case T_DECIMAL: return r.d > 0 ? (int64_t)std::min(1000.0 / r.d, 1e12) : 50;
+    // A rate above 1000 per second would come out as 0 ms, which means no timer at all:
+    // it counts as 1 ms (and the window clamp makes that 10).
+    case T_INTEGER: return r.i > 0 ? std::max<int64_t>(1000 / r.i, 1) : 50;
+    case T_DECIMAL: return r.d > 0 ? std::max<int64_t>((int64_t)std::min(1000.0 / r.d, 1e12), 1) : 50;
     case T_TIME: {
         int64_t ms = r.time.secs * 1000 + r.time.nanos / 1000000;
         return ms > 0 ? ms : 50;
