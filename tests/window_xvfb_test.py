@@ -107,7 +107,8 @@ def main():
         xenv.pop("Q2_HEADLESS", None)
         xenv.pop("WAYLAND_DISPLAY", None)
         with open(script, "w") as f:
-            f.write(WINDOW + "do-events\nprint \"closed\"\nprint length? system/view/screen-face/pane\n")
+            f.write(WINDOW + "do-events\nprint \"closed\"\nprint length? system/view/screen-face/pane\n"
+                    "print system/view/screen-face/size\n")
         app = subprocess.Popen([binary, script], env=xenv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         shot_png = os.path.join(tmp, "shot.png")
         bad = None
@@ -130,7 +131,8 @@ def main():
                        env=xenv, check=True)
         out, _ = app.communicate(timeout=15)
         lines = [l for l in out.splitlines() if l and not l.startswith("QUARN")]
-        if lines[-3:] != ["shown", "closed", "0"]:
+        # The screen size is the display's once a window was opened.
+        if lines[-4:] != ["shown", "closed", "0", "640x480"]:
             print("unexpected output:", out)
             return 1
         subprocess.run(["import", "-display", f":{n}", "-window", "root", shot_png], check=True, capture_output=True)
