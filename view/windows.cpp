@@ -22,6 +22,7 @@ bool g_running = false;
 int g_modal = 0;
 std::exception_ptr g_pending_error;  // raised in a callback, rethrown once the toolkit returns
 bool g_screen_known = false;
+int g_painting = 0;  // canvases point at their records: no layout while one paints
 int g_screen_w = 1024, g_screen_h = 768;
 constexpr int kMaxEditText = 4096;
 constexpr int kMaxRateDepth = 13;
@@ -176,6 +177,8 @@ void paint(const PfNotice* n) {
     Found f = find_handle(n->target);
     if (!f.window || n->w <= 0 || n->h <= 0) return;
     int W = n->w, H = n->h;
+    g_painting++;
+    struct Done { ~Done() { g_painting--; } } done;
     std::vector<uint8_t> px((size_t)W * H * 4, 0);
     Surface s = surface_of(px.data(), W, H);
     Value wface = f.window->face;
@@ -277,7 +280,13 @@ void notice(const PfNotice* n, void*) {
     }
 }
 
+void run_deferred_layouts() {
+    for (ViewWindow* w = g_windows; w; w = w->next)
+        if (w->relayout) view_layout_children(w);
+}
+
 void rethrow_pending() {
+    run_deferred_layouts();
     if (!g_pending_error) return;
     std::exception_ptr e = g_pending_error;
     g_pending_error = nullptr;
@@ -376,6 +385,8 @@ Value view_focal_face() {
 
 void view_layout_children(ViewWindow* w) {
     if (!w->handle) return;
+    if (g_painting) { w->relayout = true; return; }
+    w->relayout = false;
     const PlatformOps* p = pf();
     p->set_title(w->handle, window_title(w->face).c_str());
     free_children(w);
@@ -447,7 +458,7 @@ void view_sync_controls(ViewWindow* w) {
 void view_show_one_window(const Value& face) {
     ViewWindow* w = window_of_face(face);
     if (!w) {
-        w = new ViewWindow{face, nullptr, nullptr, false, g_windows};
+        w = new ViewWindow{face, nullptr, nullptr, false, false, g_windows};
         g_windows = w;
     }
     const PlatformOps* p = pf();
@@ -466,6 +477,7 @@ void view_show_one_window(const Value& face) {
         if (!w->handle) return;
         g_running = true;
         p->raise(w->handle);
+        trace("[activate] hwnd=%p fg=%p act=%p", (void*)w->handle, (void*)w->handle, (void*)w->handle);
     } else {
         int cw = 0, ch = 0;
         p->client_size(w->handle, &cw, &ch);

@@ -15,6 +15,7 @@ struct ViewWindow {
     PfHandle* handle;  // null while the window is closed
     ChildControl* children;
     bool resizing;
+    bool relayout;  // a layout asked for while a canvas was painting, run after it
     ViewWindow* next;
 };
 

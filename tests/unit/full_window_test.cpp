@@ -283,6 +283,20 @@ TEST(Render, NestedPanesAddTheirOffsetsAndClip) {
     EXPECT_EQ(p.at(55, 55), rgb(255, 255, 255));
 }
 
+TEST(Render, RedrawFeelRunsAndItsErrorsComeOutOfThePump) {
+    run("redraws: 0 counting: make object! [redraw: func [face act pos] [redraws: redraws + 1 face/color: 1.2.3]]");
+    ViewWindow* w = open_window("size: 50x50 pane: reduce [make object! [size: 50x50 pane: make object! "
+                                "[size: 10x10 feel: counting]]]");
+    EXPECT_TRUE(view_pump_events(0));
+    EXPECT_EQ(run("redraws").i, 1);
+    EXPECT_EQ(pixels_of(w).at(5, 5), rgb(1, 2, 3));  // drawn after its redraw changed it
+    run("failing: make object! [redraw: func [face act pos] [1 / 0]]");
+    open_window("size: 50x50 pane: reduce [make object! [size: 50x50 pane: make object! [size: 10x10 feel: failing]]]");
+    EXPECT_ANY_THROW(view_pump_events(0));
+    run("unview/all");
+    EXPECT_NO_THROW(view_pump_events(0));
+}
+
 TEST(Render, ButtonBevel) {
     ViewWindow* w = open_window("size: 100x100 pane: reduce [make object! [style: 'button size: 40x20 color: 100.100.100 "
                                 "edge: make object! [color: 40.80.120]]]");
