@@ -25,6 +25,8 @@ bool g_screen_known = false;
 int g_painting = 0;  // canvases point at their records: no layout while one paints
 int g_screen_w = 1024, g_screen_h = 768;
 constexpr int kMaxEditText = 4096;
+// Beyond any display; keeps a window's pixel buffers within reach.
+constexpr int64_t kMaxClient = 8192;
 constexpr int kMaxRateDepth = 13;
 constexpr int kMaxParentDepth = 9;
 
@@ -66,7 +68,7 @@ std::string window_title(const Value& face) {
 Value client_size_of(const Value& face) {
     Value size = face_field(face, "size");
     if (size.type != T_PAIR) return val_pair(400, 300);
-    return val_pair(std::clamp<int64_t>(size.pair.x, 20, 1 << 15), std::clamp<int64_t>(size.pair.y, 20, 1 << 15));
+    return val_pair(std::clamp<int64_t>(size.pair.x, 20, kMaxClient), std::clamp<int64_t>(size.pair.y, 20, kMaxClient));
 }
 
 void screen_known() {
@@ -175,7 +177,7 @@ Found find_child_face(const Value& face) {
 
 void paint(const PfNotice* n) {
     Found f = find_handle(n->target);
-    if (!f.window || n->w <= 0 || n->h <= 0) return;
+    if (!f.window || n->w <= 0 || n->h <= 0 || n->w > kMaxClient || n->h > kMaxClient) return;
     int W = n->w, H = n->h;
     g_painting++;
     struct Done { ~Done() { g_painting--; } } done;
@@ -393,8 +395,8 @@ void view_layout_children(ViewWindow* w) {
     int aw = 0, ah = 0;
     p->client_size(w->handle, &aw, &ah);
     Value fsize = face_field(w->face, "size");
-    if (aw <= 10) aw = fsize.type == T_PAIR ? clamp_int(fsize.pair.x) : 400;
-    if (ah <= 10) ah = fsize.type == T_PAIR ? clamp_int(fsize.pair.y) : 300;
+    if (aw <= 10) aw = fsize.type == T_PAIR ? (int)std::clamp<int64_t>(fsize.pair.x, 0, kMaxClient) : 400;
+    if (ah <= 10) ah = fsize.type == T_PAIR ? (int)std::clamp<int64_t>(fsize.pair.y, 0, kMaxClient) : 300;
     Value pane = face_field(w->face, "pane");
     if (pane.type == T_BLOCK) {
         ChildControl** tail = &w->children;
@@ -430,13 +432,14 @@ void view_reposition_children(ViewWindow* w) {
         if (!c->handle) continue;
         Value off = face_pair(c->face, "offset", 0, 0);
         Value size = child_size(c->face);
-        pf()->move_child(c->handle, clamp_int(off.pair.x), clamp_int(off.pair.y), clamp_int(size.pair.x), clamp_int(size.pair.y));
+        int cw = (int)std::min<int64_t>(size.pair.x, kMaxClient), ch = (int)std::min<int64_t>(size.pair.y, kMaxClient);
+        pf()->move_child(c->handle, clamp_int(off.pair.x), clamp_int(off.pair.y), cw, ch);
         pf()->invalidate(c->handle);
         if (view_trace_on()) {
             Value t = face_field(c->face, "text");
             std::string txt = t.type == T_STRING ? host_text(t) : "?";
             trace("[repos] %s %d,%d %dx%d", txt.c_str(), clamp_int(off.pair.x), clamp_int(off.pair.y),
-                  clamp_int(size.pair.x), clamp_int(size.pair.y));
+                  cw, ch);
         }
     }
     if (w->handle) pf()->invalidate(w->handle);

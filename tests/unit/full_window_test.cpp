@@ -75,6 +75,13 @@ TEST(Windows, ClientSizeAndPlace) {
     EXPECT_EQ(cw, 400);
     EXPECT_EQ(ch, 300);
     EXPECT_STREQ(headless::title(w->handle), "QUARN - T");
+    w = open_window("size: 9223372036854775807x-5 pane: reduce [make object! [size: 9223372036854775807x9223372036854775807]]");
+    headless::window_rect(w->handle, &x, &y, &cw, &ch);
+    EXPECT_EQ(ch, 20);
+    EXPECT_TRUE(pixels_of(w).px);
+    run("win/pane/1/offset: -9223372036854775807x5");
+    view_reposition_children(w);
+    EXPECT_TRUE(pixels_of(w).px);
     w = open_window("size: 50x50 text: none");
     EXPECT_STREQ(headless::title(w->handle), "QUARN");
 }
