@@ -161,6 +161,31 @@ TEST(Windows, CheckStateGoesBackIntoData) {
     EXPECT_EQ(run("win/pane/3/text = \"abcd\"").i, 1);
 }
 
+TEST(Windows, CloseRequestAndFocus) {
+    ViewWindow* w = open_window("size: 100x50 pane: reduce [fld: make object! [style: 'field size: 80x20]]");
+    PfHandle* kids[1];
+    ASSERT_EQ(headless::children(w->handle, kids, 1), 1);
+    PfNotice n{};
+    n.type = PF_FOCUS;
+    n.target = kids[0];
+    n.flag = 1;
+    headless::inject(n);  // the field took the keyboard: it is the focal face
+    EXPECT_EQ(run("same? fld system/view/screen-face/focal-face").i, 1);
+    EXPECT_EQ(run("same? fld focal-face").i, 1);
+    run("focal-face: none system/view/screen-face/focal-face: fld show fld");
+    headless::ChildState s;
+    ASSERT_TRUE(headless::child_state(kids[0], &s));
+    EXPECT_EQ(s.focused, 1);
+    n = PfNotice{};
+    n.type = PF_CLOSE;
+    n.target = w->handle;
+    headless::inject(n);
+    EXPECT_EQ(w->handle, nullptr);
+    EXPECT_FALSE(view_running());
+    EXPECT_EQ(run("length? system/view/screen-face/pane").i, 0);
+    run("system/view/screen-face/focal-face: none");
+}
+
 TEST(Windows, Rates) {
     struct Case { const char* rate; int ms; } cases[] = {
         {"0", 50}, {"1000", 10}, {"0:01:30", 60000}, {"4", 250}, {"2.5", 400}, {"-3", 50},
