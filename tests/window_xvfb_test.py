@@ -23,7 +23,8 @@ win: make object! [
             effect: [arrow 255.255.0 0.9 rotate 90]]
         make object! [offset: 120x10 size: 100x80 color: 0.128.0 effect: [gradient 255.255.0 0.0.255]
             edge: make object! [size: 2x2 color: 255.255.255]]
-        make object! [style: 'button offset: 10x120 size: 100x30 text: "Close" action: [unview]]
+        make object! [style: 'button offset: 10x120 size: 100x30 text: "Close"
+            action: [print mold reduce [win/pane/4/text win/pane/5/data] unview]]
         make object! [style: 'field offset: 120x120 size: 150x30 text: "typed"]
         make object! [style: 'check offset: 10x170 size: 120x24 text: "Check" data: true]
     ]
@@ -126,13 +127,21 @@ def main():
         if bad:
             print(f"{len(bad)} pixels differ, first: {bad[:5]}")
             return 1
-        # The button's action closes the window and ends the loop.
-        subprocess.run(["xdotool", "mousemove", str(ORIGIN[0] + 60), str(ORIGIN[1] + 135), "click", "1"],
-                       env=xenv, check=True)
+        # Typing into the field and unchecking the box reach the faces before the button's
+        # action runs; the action closes the window and ends the loop.
+        def click(x, y):
+            subprocess.run(["xdotool", "mousemove", str(ORIGIN[0] + x), str(ORIGIN[1] + y), "click", "1"],
+                           env=xenv, check=True)
+            time.sleep(0.2)
+        click(260, 135)
+        subprocess.run(["xdotool", "type", "--delay", "50", "xy"], env=xenv, check=True)
+        time.sleep(0.2)
+        click(20, 182)
+        click(60, 135)
         out, _ = app.communicate(timeout=15)
         lines = [l for l in out.splitlines() if l and not l.startswith("QUARN")]
         # The screen size is the display's once a window was opened.
-        if lines[-4:] != ["shown", "closed", "0", "640x480"]:
+        if lines[-5:] != ["shown", '["typedxy" false]', "closed", "0", "640x480"]:
             print("unexpected output:", out)
             return 1
         subprocess.run(["import", "-display", f":{n}", "-window", "root", shot_png], check=True, capture_output=True)
