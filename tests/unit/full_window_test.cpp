@@ -254,6 +254,11 @@ TEST(Render, ImagePlacement) {
     EXPECT_EQ(p.at(50, 25), rgb(0, 0, 200));
     EXPECT_EQ(p.at(0, 74), rgb(0, 0, 200));
     EXPECT_EQ(p.at(50, 75), rgb(255, 255, 255));
+    // Half-clear pixels are weighed by their opacity over what is below.
+    run("half: make image! 1x1 poke half 1 255.0.0.128");
+    w = open_window("size: 10x10 pane: reduce [make object! [size: 10x10 color: 255.255.255 image: half]]");
+    p = pixels_of(w);
+    EXPECT_EQ(p.at(5, 5), rgb(255, 128, 128));
     w = open_window("size: 100x100 pane: reduce [make object! [size: 100x100 color: 255.255.255 image: small effect: [tile]]]");
     p = pixels_of(w);
     EXPECT_EQ(p.at(75, 75), rgb(0, 200, 0));
@@ -301,6 +306,15 @@ TEST(Render, TextLinesWrapAndAlignment) {
     EXPECT_LT(c, 105);
     w = open_window(face + "\"A\" font: make object! [valign: 'bottom]]]");
     EXPECT_EQ(inked_rows(w, 40).substr(30), "XXXXXXX...");
+}
+
+TEST(Render, TextShadowIsAQuarterOfTheColour) {
+    ViewWindow* w = open_window("size: 40x20 pane: reduce [make object! [size: 40x20 color: 255.255.255 text: \"A\" "
+                                "font: make object! [color: 200.100.40 shadow: 2x2]]]");
+    Pixels p = pixels_of(w);
+    EXPECT_EQ(p.at(2, 0), rgb(200, 100, 40));  // the glyph's top row: columns 2 and 3
+    EXPECT_EQ(p.at(5, 2), rgb(50, 25, 10));    // the same row of the shadow, 2 across and down
+    EXPECT_EQ(p.at(6, 2), rgb(255, 255, 255));
 }
 
 TEST(Render, NestedPanesAddTheirOffsetsAndClip) {
