@@ -221,9 +221,10 @@ Effects scan_effects(const Value& effect) {
     return fx;
 }
 
-// Colour of row `row` of `rows` between two colours, in integer steps.
+// Colour of row `row` of `rows` between two colours, in integer steps (the top-level
+// window's background and a face's gradient alike).
 Rgb mix_row(Rgb a, Rgb b, int64_t row, int64_t rows) {
-    int64_t u = rows > 1 ? row * 255 / (rows - 1) : 0;
+    int64_t u = rows > 1 ? std::clamp<int64_t>(row * 255 / (rows - 1), 0, 255) : 0;
     return Rgb{(uint8_t)((a.r * (255 - u) + b.r * u) / 255), (uint8_t)((a.g * (255 - u) + b.g * u) / 255),
                (uint8_t)((a.b * (255 - u) + b.b * u) / 255)};
 }
@@ -319,14 +320,7 @@ void paint_window_background(const Value& wface, Surface& s, int r0, int width, 
         for (int64_t i = 0; i < n; i++) {
             Rgb a, b;
             if (!word_is(e[i], "gradient") || !read_gradient(e, n, i, a, b)) continue;
-            int64_t d = std::max(1, total_h - 1);
-            for (int j = 0; j < rows; j++) {
-                int64_t u = (int64_t)(r0 + j) * 255 / d;
-                u = std::clamp<int64_t>(u, 0, 255);
-                Rgb c{(uint8_t)((a.r * (255 - u) + b.r * u) / 255), (uint8_t)((a.g * (255 - u) + b.g * u) / 255),
-                      (uint8_t)((a.b * (255 - u) + b.b * u) / 255)};
-                fill_rect(s, 0, j, width, 1, c);
-            }
+            for (int j = 0; j < rows; j++) fill_rect(s, 0, j, width, 1, mix_row(a, b, r0 + j, total_h));
             return;
         }
     }
