@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/frame.h"
+#include "core/raise.h"
 #include "core/series.h"
 #include "core/symbol.h"
 #include "eval/eval.h"
@@ -558,6 +559,10 @@ void view_do_events() {
     while (g_running && any_window_open()) {
         pf()->pump(0.05);
         rethrow_pending();
+        if (g_interrupt_pending) {  // Ctrl-C leaves the loop as it leaves any evaluation
+            g_interrupt_pending = 0;
+            throw Interrupted{};
+        }
     }
     g_running = false;
 }
