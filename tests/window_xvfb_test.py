@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A real window under a private X server: a script shows a window with two canvases, a
-button, a field and a check box; the screen's pixels over the canvases and the window
+button, a field, a check box and two radio buttons; the screen's pixels over the canvases and the window
 background must be those the in-memory backend paints for the same window. Clicking the
 button runs its action, `unview`, which closes the window and ends the event loop.
 
@@ -24,9 +24,11 @@ win: make object! [
         make object! [offset: 120x10 size: 100x80 color: 0.128.0 effect: [gradient 255.255.0 0.0.255]
             edge: make object! [size: 2x2 color: 255.255.255]]
         make object! [style: 'button offset: 10x120 size: 100x30 text: "Close"
-            action: [print mold reduce [win/pane/4/text win/pane/5/data] unview]]
+            action: [print mold reduce [win/pane/4/text win/pane/5/data win/pane/6/data win/pane/7/data] unview]]
         make object! [style: 'field offset: 120x120 size: 150x30 text: "typed"]
         make object! [style: 'check offset: 10x170 size: 120x24 text: "Check" data: true]
+        make object! [style: 'radio offset: 150x170 size: 70x24 text: "One" data: true]
+        make object! [style: 'radio offset: 230x170 size: 70x24 text: "Two"]
     ]
 ]
 view/new win
@@ -137,11 +139,12 @@ def main():
         subprocess.run(["xdotool", "type", "--delay", "50", "xy"], env=xenv, check=True)
         time.sleep(0.2)
         click(20, 182)
+        click(240, 182)
         click(60, 135)
         out, _ = app.communicate(timeout=15)
         lines = [l for l in out.splitlines() if l and not l.startswith("QUARN")]
         # The screen size is the display's once a window was opened.
-        if lines[-5:] != ["shown", '["typedxy" false]', "closed", "0", "640x480"]:
+        if lines[-5:] != ["shown", '["typedxy" false false true]', "closed", "0", "640x480"]:
             print("unexpected output:", out)
             return 1
         subprocess.run(["import", "-display", f":{n}", "-window", "root", shot_png], check=True, capture_output=True)

@@ -159,6 +159,12 @@ TEST(Windows, CheckStateGoesBackIntoData) {
     EXPECT_EQ(run("win/pane/1/data").i, 0);
     EXPECT_EQ(run("win/pane/2/data").i, 1);
     EXPECT_EQ(run("win/pane/3/text = \"abcd\"").i, 1);
+    // The radio buttons of a window are one group.
+    w = open_window("size: 200x100 pane: reduce [make object! [style: 'radio data: true] make object! [style: 'radio]]");
+    ASSERT_EQ(headless::children(w->handle, kids, 3), 2);
+    n.target = kids[1];
+    headless::inject(n);
+    EXPECT_EQ(run("(reduce [win/pane/1/data win/pane/2/data]) = reduce [false true]").i, 1);
 }
 
 TEST(Windows, CloseRequestAndFocus) {
@@ -216,7 +222,9 @@ TEST(Render, CanvasShowsTheWindowGradientBehindIt) {
         int u = y * 255 / 100;
         uint32_t want = rgb(255 * (255 - u) / 255, 0, 255 * u / 255);
         EXPECT_EQ(p.at(5, y), want) << y;
-        if (y >= 30 && y < 70) EXPECT_EQ(p.at(30, y), want) << y;  // inside the canvas
+        if (y >= 30 && y < 70) {
+            EXPECT_EQ(p.at(30, y), want) << y;  // inside the canvas
+        }
     }
 }
 

@@ -196,7 +196,13 @@ int hl_get_text(PfHandle* c, char* buf, int cap) {
     buf[n] = 0;
     return n;
 }
-void hl_set_checked(PfHandle* c, int on) { if (is_live(c)) { c->checked = on != 0; if (c->window) c->window->dirty = true; } }
+void hl_set_checked(PfHandle* c, int on) {
+    if (!is_live(c) || !c->window) return;
+    if (c->kind == PF_RADIO && on)  // the radio buttons of a window are one group
+        for (PfHandle* r : c->window->children) if (r->kind == PF_RADIO) r->checked = 0;
+    c->checked = on != 0;
+    c->window->dirty = true;
+}
 int hl_get_checked(PfHandle* c) { return is_live(c) ? c->checked : 0; }
 void hl_set_font(PfHandle* c, const PfFont*) { if (is_live(c) && c->window) c->window->dirty = true; }
 void hl_focus(PfHandle* c) { if (is_live(c)) g_focus = c; }
@@ -325,7 +331,7 @@ void inject(const PfNotice& n) {
     PfHandle* h = n.target;
     if (!is_live(h)) return;
     if (n.type == PF_CLICK && (h->kind == PF_CHECK)) h->checked = !h->checked;
-    if (n.type == PF_CLICK && h->kind == PF_RADIO) h->checked = 1;
+    if (n.type == PF_CLICK && h->kind == PF_RADIO) hl_set_checked(h, 1);
     if (n.type == PF_RESIZE && !h->window) { h->w = std::max(n.w, 1); h->h = std::max(n.h, 1); h->dirty = true; }
     if (n.type == PF_FOCUS && n.flag) g_focus = h;
     deliver(n);

@@ -16,6 +16,9 @@ struct PfHandle {
     GtkWidget* fixed;     // windows: where children go
     guint timer;
     int client_w, client_h;
+    // Windows: an unshown radio button heading the group of the window's radio buttons; it
+    // holds the check when none of them is checked.
+    GtkRadioButton* radio_group;
 };
 
 static PfNoticeFn g_notice;
@@ -72,6 +75,11 @@ static void on_destroy(GtkWidget*, gpointer data) {
     if (h->timer) g_source_remove(h->timer);
     h->timer = 0;
     g_hash_table_remove(g_live, h);
+    if (h->radio_group) {
+        gtk_widget_destroy(GTK_WIDGET(h->radio_group));
+        g_object_unref(h->radio_group);
+        h->radio_group = nullptr;
+    }
     deliver(notice(PF_DESTROY, h));
     g_free(h);
 }
@@ -167,7 +175,11 @@ static gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
     return FALSE;
 }
 
-static void on_click(GtkWidget*, gpointer data) { deliver(notice(PF_CLICK, (PfHandle*)data)); }
+static int g_quiet;  // check states set by Dada itself are not the user's clicks
+
+static void on_click(GtkWidget*, gpointer data) {
+    if (!g_quiet) deliver(notice(PF_CLICK, (PfHandle*)data));
+}
 
 static gboolean on_timer(gpointer data) {
     PfHandle* h = (PfHandle*)data;
@@ -242,7 +254,15 @@ static PfHandle* gk_child_new(PfHandle* window, int kind, const char* text, int 
         gtk_container_add(GTK_CONTAINER(widget), inner);
         break;
     case PF_CHECK: widget = gtk_check_button_new_with_label(t); break;
-    case PF_RADIO: widget = gtk_radio_button_new_with_label(nullptr, t); break;
+    case PF_RADIO: {
+        // The radio buttons of one window are one group: checking one clears the others.
+        if (!window->radio_group) {
+            window->radio_group = GTK_RADIO_BUTTON(gtk_radio_button_new(nullptr));
+            g_object_ref_sink(window->radio_group);
+        }
+        widget = gtk_radio_button_new_with_label_from_widget(window->radio_group, t);
+        break;
+    }
     default:
         widget = gtk_drawing_area_new();
         gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
@@ -346,8 +366,16 @@ static int gk_get_text(PfHandle* h, char* buf, int cap) {
 }
 
 static void gk_set_checked(PfHandle* h, int on) {
-    if (live(h) && (h->kind == PF_CHECK || h->kind == PF_RADIO))
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(h->inner), on != 0);
+    if (!live(h)) return;
+    g_quiet++;
+    struct Loud { ~Loud() { g_quiet--; } } loud;
+    if (h->kind == PF_RADIO && !on && h->window->radio_group) {
+        // A radio button is cleared by checking another one of its group.
+        if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(h->inner)))
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(h->window->radio_group), TRUE);
+        return;
+    }
+    if (h->kind == PF_CHECK || h->kind == PF_RADIO) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(h->inner), on != 0);
 }
 
 static int gk_get_checked(PfHandle* h) {
