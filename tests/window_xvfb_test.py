@@ -80,6 +80,9 @@ def main():
         if not shutil.which(tool):
             print(f"skipped: {tool} missing")
             return 0
+    if not os.path.exists(os.path.join(os.path.dirname(binary), "quarn-view-gtk.so")):
+        print("skipped: no GTK plugin beside the interpreter")
+        return 0
     # The toolkit is a plugin loaded on the first window operation, never linked in.
     libs = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
     if "gtk" in libs or "gdk" in libs:
