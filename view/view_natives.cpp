@@ -37,7 +37,7 @@ static void add_missing(Frame* f, const char* name, const Value& v) {
 
 NATIVE(n_init_view_system) {
     *out = val_none();
-    Value* sys = frm_find(g_root, sym_intern("system"));
+    Value* sys = frm_find(view_root(), sym_intern("system"));
     if (!sys || sys->type != T_OBJECT) return;
     Value view = face_field(*sys, "view");
     if (view.type != T_OBJECT) {

@@ -50,7 +50,7 @@ void set_field(const Value& obj, const char* name, const Value& v) {
 }
 
 Value get_global(const char* name) {
-    Value* v = frm_find(g_root, sym_intern(name));
+    Value* v = frm_find(view_root(), sym_intern(name));
     return v ? *v : val_none();
 }
 
@@ -81,7 +81,7 @@ void screen_known() {
     g_screen_h = h < 240 ? 768 : h;
     Value sf = view_screen_face();
     set_field(sf, "size", val_pair(g_screen_w, g_screen_h));
-    Value* sys = frm_find(g_root, sym_intern("system"));
+    Value* sys = frm_find(view_root(), sym_intern("system"));
     Value view = sys ? face_field(*sys, "view") : val_none();
     if (view.type == T_OBJECT) set_field(view, "screen-size", val_pair(g_screen_w, g_screen_h));
 }
@@ -261,7 +261,7 @@ void handle_notice(const PfNotice* n) {
         Found f = find_handle(n->target);
         if (!f.child || !n->flag || (f.child->kind != CK_FIELD && f.child->kind != CK_AREA)) break;
         set_field(view_screen_face(), "focal-face", f.child->face);
-        frm_set(g_root, sym_intern("focal-face"), f.child->face);
+        frm_set(view_root(), sym_intern("focal-face"), f.child->face);
         break;
     }
     case PF_TIMER: trace("[timer] wp=%u", 1u); break;
@@ -312,6 +312,16 @@ int64_t rate_below(const Value& face, int depth) {
 
 }  // namespace
 
+// The interpreter's global words and its Ctrl-C flag: the only two places this file
+// touches interpreter state directly.
+Frame* view_root() { return g_root; }
+
+void leave_on_interrupt() {
+    if (!g_interrupt_pending) return;  // Ctrl-C leaves the loop as it leaves any evaluation
+    g_interrupt_pending = 0;
+    throw Interrupted{};
+}
+
 bool view_trace_on() {
     static int on = -1;
     if (on < 0) on = getenv("Q2_VIEW_DEBUG") != nullptr;
@@ -323,7 +333,7 @@ bool view_running() { return g_running; }
 void view_set_running(bool on) { g_running = on; }
 
 Value view_screen_face() {
-    Value* sys = frm_find(g_root, sym_intern("system"));
+    Value* sys = frm_find(view_root(), sym_intern("system"));
     Value view = sys ? face_field(*sys, "view") : val_none();
     return face_field_of(view, "screen-face", T_OBJECT);
 }
@@ -559,10 +569,7 @@ void view_do_events() {
     while (g_running && any_window_open()) {
         pf()->pump(0.05);
         rethrow_pending();
-        if (g_interrupt_pending) {  // Ctrl-C leaves the loop as it leaves any evaluation
-            g_interrupt_pending = 0;
-            throw Interrupted{};
-        }
+        leave_on_interrupt();
     }
     g_running = false;
 }

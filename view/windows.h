@@ -51,3 +51,5 @@ bool view_pump_events(double max_seconds);
 void view_do_events();
 
 bool view_trace_on();
+Frame* view_root();        // the global words
+void leave_on_interrupt();  // raises the interrupt when Ctrl-C was pressed
