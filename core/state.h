@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +17,7 @@ struct Frame;
 struct Series;
 struct Symbol;
 struct StructRec;
+struct ViewWindow;
 
 // The last raised error: its id and up to three argument texts, and the category a script
 // named when it raised it (make error!, cause-error).
@@ -94,6 +96,16 @@ struct Interp {
     std::vector<StructRec*> ffi_struct_roots;
     std::unordered_set<Series*>* ffi_series_roots = nullptr;  // made on first use
 
+    // ---- windows (view/)
+    ViewWindow* windows = nullptr;  // open window records, newest first
+    bool view_running = false;      // do-events is running its loop
+    int view_modal = 0;             // modal loops running
+    std::exception_ptr* view_pending_error = nullptr;  // raised in a toolkit callback, rethrown after it
+    bool screen_known = false;      // the display's size has been read
+    int view_painting = 0;          // canvases being painted: no layout meanwhile
+    int screen_w = 1024, screen_h = 768;
+    int render_depth = 0;           // nested panes being rendered
+
     // ---- extension hooks, filled by the layers that provide them; null: not available
     bool (*load_image_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;  // PNG/JPEG/...
     bool (*load_wav_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;    // WAV sounds
@@ -109,6 +121,7 @@ struct Interp {
     void (*struct_field_set_hook)(const Value& st, const Symbol* field, const Value& v) = nullptr;
     bool (*port_insert_hook)(const Value& port, const Value& v, Value* out) = nullptr;  // insert into a port
     void (*stop_sounds_hook)() = nullptr;  // close of a sound port
+    bool (*window_events_hook)(double max_seconds) = nullptr;  // a round of window events
 };
 
 // Built before the program runs (constant initialisation), so code that runs during the

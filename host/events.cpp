@@ -1,5 +1,5 @@
-// Event processing. No window exists yet, so a round of events is empty and waiting is
-// sleeping; the window layer puts its event handling where the round is marked.
+// Event processing: a round handles the pending window events (when the window layer has
+// opened one), and waiting is sleeping between rounds.
 #include <time.h>
 #include <cmath>
 #include "core/raise.h"
@@ -17,7 +17,7 @@ static void handle_pending_events() {
         vm.interrupt_pending = 0;
         throw Interrupted{};
     }
-    // Window events are handled here once windows exist.
+    if (vm.window_events_hook) vm.window_events_hook(0);
 }
 
 void host_process_events(double max_seconds) {

@@ -6,14 +6,14 @@ extern const NativeImpl lib_func[], lib_error[], lib_evalnat[], lib_io[], lib_lo
     lib_math[], lib_series[], lib_modify[], lib_convert[], lib_control[], lib_time[], lib_search[],
     lib_text[], lib_parse[], lib_sets[], lib_encode[], lib_host[];
 extern const NativeImpl lib_colour[], lib_text_metrics[];
-extern const NativeImpl lib_draw[];
+extern const NativeImpl lib_draw[], lib_view[];
 extern const NativeImpl lib_library[];
 extern const NativeImpl lib_filenames[], lib_ports[], lib_process[];
 static const NativeImpl* const kFamilies[] = {
     lib_func, lib_error, lib_evalnat, lib_io, lib_load, lib_types, lib_math, lib_series, lib_modify,
     lib_convert, lib_control, lib_time, lib_search, lib_text, lib_parse, lib_sets, lib_encode, lib_host,
     lib_colour, lib_text_metrics,
-    lib_draw,
+    lib_draw, lib_view,
     lib_library,
     lib_filenames, lib_ports, lib_process,
 };
