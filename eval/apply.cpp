@@ -25,10 +25,11 @@ static Value gather_one(uint8_t kind, Series* blk, int32_t& pos) {
     }
 }
 
-// `do` applies a function that follows it to the values after that.
+// `do` applies a function that follows it to the values after that, as the function's own
+// word would; an external routine too, which would otherwise get none! for every argument.
 static Value apply_do(Func* f, Series* blk, int32_t& pos) {
     Value v = ev_next(blk, pos);
-    if (v.type == T_FUNCTION || v.type == T_NATIVE) return ev_apply(v, blk, pos);
+    if (is_func_type(v.type)) return ev_apply(v, blk, pos);
     Value* args = argstack_push(arg_cells(f));
     args[0] = v;
     return fn_call(f, args, 1);
