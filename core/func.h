@@ -22,7 +22,7 @@ enum FastOp : uint8_t {
 enum ApplyRule : uint8_t { APPLY_SPEC, APPLY_DO, APPLY_MAKE };
 // The conditionals, whose whole work is choosing a branch (call.h).
 enum BranchOp : uint8_t { BR_NONE, BR_IF, BR_UNLESS, BR_EITHER };
-enum Idiom : uint8_t { IDIOM_UNKNOWN, IDIOM_NONE, IDIOM_APPEND };  // see idiom.h
+enum PlanState : uint8_t { PLAN_UNKNOWN, PLAN_NONE, PLAN_MADE };  // see eval/plan.h
 
 // One slot of the argument vector: plain arguments first, then each refinement's
 // flag slot followed by its arguments; locals follow in a user function's frame.
@@ -32,6 +32,8 @@ struct SlotInfo {
     uint8_t is_ref;   // refinement flag slot
     uint8_t nrefargs; // for a refinement: arguments following it
 };
+
+struct Plan;
 
 struct Func {
     int32_t refcount;
@@ -57,8 +59,9 @@ struct Func {
     uint8_t branch_op;      // BranchOp
     uint8_t branch_plain;   // 0 not yet known; 1 its spec takes the plain arguments branch_op reads; 2 not
     uint8_t call_plain;     // 0 not yet known; 1 applied by the spec with evaluated arguments only; 2 not
-    uint8_t idiom;          // Idiom: a user function's body recognized when first called
-    void* idiom_data;
+    uint8_t plan_state;     // PlanState: a user function's body planned when first called
+    uint8_t data_only;      // a native that runs no script code and reads or sets no word
+    struct Plan* plan;      // the cached plan of a user function's body (eval/plan.cpp)
 };
 
 // What the evaluator may do for a native instead of calling its routine, declared in the
@@ -67,4 +70,7 @@ struct NativeTraits {
     uint8_t fast_op = FOP_NONE;       // FastOp: two operands computed inline (eval/call.h fast_op)
     uint8_t branch_op = BR_NONE;      // BranchOp: the arguments choose a branch (eval/call.h)
     uint8_t apply_rule = APPLY_SPEC;  // ApplyRule: arguments gathered by a rule of its own
+    // The routine runs no script code and reads or sets no word, so a cached plan of a
+    // function body may call it directly (eval/plan.h).
+    uint8_t data_only = 0;
 };

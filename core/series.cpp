@@ -75,6 +75,7 @@ static Series* header_new(int kind, int64_t cap) {
     s->cap = (int32_t)cap;
     s->lineflag = 0;
     s->packed = 0;
+    s->watched = 0;
     s->data = nullptr;
     return s;
 }
@@ -136,6 +137,7 @@ static void terminate(Series* s) {
 }
 
 void ser_append_value(Series* s, const Value& v) {
+    ser_touch(s);
     if (s->len >= s->cap) {
         Value copy = v;  // v may live inside this series
         ser_grow(s, (int64_t)s->len + 1);
@@ -170,6 +172,7 @@ int64_t ser_open_gap(Series* s, int64_t pos, int64_t n) {
     if (pos < 0) pos = 0;
     if (pos > s->len) pos = s->len;
     if (n <= 0) return pos;
+    ser_touch(s);
     ser_grow(s, (int64_t)s->len + n);
     int es = elem_size(s->kind);
     char* base = static_cast<char*>(s->data);
@@ -195,6 +198,7 @@ int64_t ser_remove(Series* s, int64_t pos, int64_t n) {
     if (pos >= s->len) return pos;
     if (n > s->len - pos) n = s->len - pos;
     if (n <= 0) return pos;
+    ser_touch(s);
     int es = elem_size(s->kind);
     char* base = static_cast<char*>(s->data);
     memmove(base + pos * es, base + (pos + n) * es, (size_t)(s->len - pos - n) * es);
@@ -205,6 +209,7 @@ int64_t ser_remove(Series* s, int64_t pos, int64_t n) {
 
 void ser_set_len(Series* s, int64_t n) {
     if (n < 0) n = 0;
+    ser_touch(s);
     ser_grow(s, n);
     if (s->kind == SK_VALUES && n > s->len)
         memset(ser_values(s) + s->len, 0, (size_t)(n - s->len) * sizeof(Value));

@@ -44,11 +44,17 @@
 //   Stale when: never while the record lives, as a record's slots do not change after its
 //   spec is parsed; a record parsed again is a new record for natives (fn_make_native_*).
 //
-// The recognised append body (eval/idiom.cpp `Func::idiom`, `idiom_data`)
-//   Holds: copies of the cells of the body and of the branch each call evaluates, and the
-//   native slots its words were found at, with the epoch then.
-//   Stale when: any recorded cell differs in meaning (datatype, spelling, binding, or a
-//   series and index), a series changes length, the epoch moves and the words no longer
-//   find the same natives, or a slot holds another value. Checked at every call; any
-//   doubt evaluates the body as written.
+// A function body's plan (eval/plan.cpp `Func::plan`, `plan_state`)
+//   Holds: for a user function whose body only calls natives marked data_only (and the
+//   operators and conditionals), a tree of direct native calls: the slots its words were
+//   found at and the natives they held, the argument slots it reads, copies of the cells of
+//   every block and path it was made from (marked `Series::watched`), the frame epoch and
+//   the count of watched writes (`vm.watched_writes`) then.
+//   Stale when: the frame epoch moved; a word that named a native holds anything else; a
+//   word or argument read for its value holds a function; or a watched block was written
+//   (ser_touch, called by every writer of block cells: the series functions, bind, poke,
+//   sort, reverse, remove-each, set-paths) and its cells now differ in meaning from the
+//   copies. Checked at every call before anything runs, and after each statement of the
+//   body (a native of the run may edit the body: the rest is then walked). A stale plan is
+//   made again; a body that cannot be planned is walked from then on (`PLAN_NONE`).
 #pragma once

@@ -370,10 +370,12 @@ static void assign_last(Value* place, Value v, const Value& s, Value* cell, cons
     case T_BLOCK: case T_PAREN:
         if (v.type == T_BLOCK && s.type == T_WORD) {
             int32_t at = block_find_word(v, s);
+            ser_touch(v.ser);
             if (at >= 0 && at + 1 < v.ser->len) *ser_at(v.ser, at + 1) = n;
             else { ser_append_value(v.ser, s); ser_append_value(v.ser, n); }
         } else if (s.type == T_INTEGER) {
             if (s.i < 1 || s.i > val_len(v)) raise_error("out-of-range");
+            ser_touch(v.ser);
             *ser_at(v.ser, val_pos(v) + s.i - 1) = n;
         }
         return;
