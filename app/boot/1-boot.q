@@ -694,6 +694,9 @@
         ]
         if not integer? size [make error! reduce ['script 'expect-arg 'array 'size type? size]]
         block: make block! max 1 size
+        if not any [rest any-function? :value series? :value] [  ; one value in every cell
+            return head insert/dup block :value size
+        ]
         loop size [
             insert/only tail block case [
                 rest [array/initial rest :value]
