@@ -392,38 +392,37 @@ inline void run_kid(const Plan& p, int i, Value* args, Value* out) {
     else run(p, i, args, out);
 }
 
-// A native's call with its gathered arguments, as apply_quick, apply_plain and
-// apply_general make it.
-void run_call(const Plan& p, const Node& n, Value* args, Value* out) {
+// A native's call through its argument vector, as apply_plain and apply_general make it;
+// `gathered`: the plain arguments already evaluated for a quick answer that declined.
+__attribute__((noinline)) void call_by_vector(const Plan& p, const Node& n, Value* args, const Value* gathered,
+                                              Value* out) {
     Func* fn = n.fn;
-    const int32_t* kid = &p.kids[n.first];
-    vm.trace_blk = n.blk;  // where an error in the native is reported
-    vm.trace_pos = n.pos;
-    if (n.nrefs == 0 && (fn->fast_op || fn->quick)) {
-        Value a[kMaxQuickArgs];
-        if (n.n <= kMaxQuickArgs) {
-            for (int k = 0; k < n.n; k++) run_kid(p, kid[k], args, &a[k]);
-            if (fn->fast_op) {
-                *out = fast_op(fn->fast_op, a[0], a[1]);
-                return;
-            }
-            if (fn->quick(out, a, n.n)) return;
-            ArgMark mark;
-            int cells = arg_cells(fn);
-            Value* v = argstack_alloc(cells);
-            cells_copy(v, a, n.n);
-            cells_clear(v + n.n, cells - n.n);
-            *out = call_native(fn, v, fn->nslots);
-            return;
-        }
-    }
     ArgMark mark;
     int cells = arg_cells(fn);
     Value* v = argstack_alloc(cells);
-    native_cells_clear(v + fn->nargs, cells - fn->nargs);
-    for (int k = 0; k < n.n; k++) run_kid(p, kid[k], args, &v[k]);
-    for (int r = 0; r < n.nrefs; r++) v[p.ref_slots[n.refs + r]] = val_logic(true);
+    if (gathered) {
+        cells_copy(v, gathered, n.n);
+        cells_clear(v + n.n, cells - n.n);
+    } else {
+        native_cells_clear(v + fn->nargs, cells - fn->nargs);
+        for (int k = 0; k < n.n; k++) run_kid(p, p.kids[n.first + k], args, &v[k]);
+        for (int r = 0; r < n.nrefs; r++) v[p.ref_slots[n.refs + r]] = val_logic(true);
+    }
     *out = call_native(fn, v, fn->nslots);
+}
+
+// A native's call, through its operator or quick answer when it has one (as apply_quick).
+inline void run_call(const Plan& p, const Node& n, Value* args, Value* out) {
+    Func* fn = n.fn;
+    vm.trace_blk = n.blk;  // where an error in the native is reported
+    vm.trace_pos = n.pos;
+    if (n.nrefs != 0 || !(fn->fast_op || fn->quick) || n.n > kMaxQuickArgs)
+        return call_by_vector(p, n, args, nullptr, out);
+    const int32_t* kid = &p.kids[n.first];
+    Value a[kMaxQuickArgs];
+    for (int k = 0; k < n.n; k++) run_kid(p, kid[k], args, &a[k]);
+    if (fn->fast_op) *out = fast_op(fn->fast_op, a[0], a[1]);
+    else if (!fn->quick(out, a, n.n)) call_by_vector(p, n, args, a, out);
 }
 
 void run_seq(const Plan& p, const Node& n, Value* args, Value* out) {
