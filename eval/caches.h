@@ -50,7 +50,9 @@
 //   found at and the natives they held, the argument slots it reads, copies of the cells of
 //   every block and path it was made from (marked `Series::watched`), the frame epoch and
 //   the count of watched writes (`vm.watched_writes`) then.
-//   Stale when: the frame epoch moved; a word that named a native holds anything else; a
+//   Stale when: the frame epoch moved and a word of the plan, looked up again, finds
+//   another slot (each word keeps its block and position for this); a word that named a
+//   native holds anything else; a
 //   word or argument read for its value holds a function; or a watched block was written
 //   (ser_touch, called by every writer of block cells: the series functions, bind, poke,
 //   sort, reverse, remove-each, set-paths) and its cells now differ in meaning from the

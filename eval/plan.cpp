@@ -44,7 +44,11 @@ struct Node {
 // A word's slot and what it must still hold.
 struct Guard {
     const Value* slot;
-    Func* fn;  // the native it named, or null: any value but a function
+    Func* fn;        // the native it named, or null: no function (or anything, for `any`)
+    Series* ser;     // where the word is, to look it up again when the frame epoch moves
+    int32_t pos;
+    uint8_t infix;   // looked up as the infix look does, from the function's frame
+    uint8_t any;     // read as a get-word: any value
 };
 
 // A block the plan was made from, and where the copy of its cells starts.
@@ -98,10 +102,8 @@ struct Maker {
         return (int)p.nodes.size() - 1;
     }
 
-    void guard(const Value* slot, Func* fn) {
-        for (const Guard& g : p.guards)
-            if (g.slot == slot && g.fn == fn) return;
-        p.guards.push_back({slot, fn});
+    void guard(const Value* slot, Func* fn, Series* ser, int32_t pos, bool infix = false, bool any = false) {
+        p.guards.push_back({slot, fn, ser, pos, infix, any});
     }
 
     void guard_arg(int32_t slot) {
@@ -159,7 +161,7 @@ struct Maker {
             if (!slot || slot->type != T_NATIVE || !slot->fn->infix) break;
             Func* op = slot->fn;
             if (!op->fast_op && !op->data_only) return fail();
-            guard(slot, op);
+            guard(slot, op, blk, pos, true);
             Node n{};
             n.kind = K_INFIX;
             n.fn = op;
@@ -195,7 +197,7 @@ struct Maker {
             int arg = arg_slot(slot);
             if (arg == -2) return fail();
             bool get = cell->type == T_GET_WORD;
-            if (!get && slot->type == T_NATIVE) return call(slot, {}, blk, pos, n);
+            if (!get && slot->type == T_NATIVE) return call(slot, {}, blk, n.pos, blk, pos, n);
             if (!get && is_func_type(slot->type)) return fail();
             if (arg >= 0) {
                 n.kind = K_ARG;
@@ -204,7 +206,7 @@ struct Maker {
             } else {
                 n.kind = K_WORD;
                 n.held = slot;
-                if (!get) guard(slot, nullptr);
+                guard(slot, nullptr, blk, n.pos, false, get);
             }
             return add(n, {});
         }
@@ -235,17 +237,18 @@ struct Maker {
                 if (r == s) return fail();
             refs.push_back(s);
         }
-        return call(slot, refs, blk, pos, n);
+        return call(slot, refs, ps, 0, blk, pos, n);
     }
 
     // A native named at n's cell, its arguments gathered from pos, as ev_apply_fn applies it.
-    int call(Value* slot, const std::vector<int32_t>& refs, Series* blk, int32_t& pos, Node& n) {
+    int call(Value* slot, const std::vector<int32_t>& refs, Series* wser, int32_t wpos, Series* blk, int32_t& pos,
+             Node& n) {
         Func* fn = slot->fn;
         if (fn->is_routine || fn->infix || fn->apply_rule != APPLY_SPEC || !fn->native_fn || !fn->slots)
             return fail();
         for (int i = 0; i < fn->nargs; i++)
             if (fn->slots[i].kind != ARG_EVAL) return fail();
-        guard(slot, fn);
+        guard(slot, fn, wser, wpos);
         n.fn = fn;
         std::vector<int32_t> kids;
         if (fn->branch_op) {
@@ -347,11 +350,24 @@ __attribute__((noinline)) bool sources_hold(Plan* p) {
     return true;
 }
 
-bool plan_holds(Plan* p, const Value* args) {
-    if (p->epoch != vm.frame_epoch) return false;
-    if (p->writes != vm.watched_writes && !sources_hold(p)) return false;
+// The frame epoch moved (a frame somewhere gained an entry): each word is looked up again
+// and must find the slot it found.
+__attribute__((noinline)) bool slots_hold(Plan* p, Func* f) {
+    ContextGuard cg(f->locals);
     for (const Guard& g : p->guards) {
-        if (g.fn ? g.slot->type != T_NATIVE || g.slot->fn != g.fn : is_func_type(g.slot->type)) return false;
+        Value* cell = ser_at(g.ser, g.pos);
+        Value* chain = frm_find_chain_cell(f->locals, cell);
+        if (chain != g.slot || (!g.infix && word_resolve_hinted(cell) != g.slot)) return false;
+    }
+    p->epoch = vm.frame_epoch;
+    return true;
+}
+
+bool plan_holds(Plan* p, Func* f, const Value* args) {
+    if (p->writes != vm.watched_writes && !sources_hold(p)) return false;
+    if (p->epoch != vm.frame_epoch && !slots_hold(p, f)) return false;
+    for (const Guard& g : p->guards) {
+        if (g.fn ? g.slot->type != T_NATIVE || g.slot->fn != g.fn : !g.any && is_func_type(g.slot->type)) return false;
     }
     for (int32_t a : p->arg_guards)
         if (is_func_type(args[a].type)) return false;
@@ -493,11 +509,11 @@ void run(const Plan& p, int i, Value* args, Value* out) {
 bool plan_call(Func* f, Value* args, int count, Value* out) {
     if (count != f->nslots || vm.unwind) return false;
     Plan* p = f->plan;
-    if (!p || !plan_holds(p, args)) {
+    if (!p || !plan_holds(p, f, args)) {
         delete p;
         f->plan = p = make_plan(f);
         f->plan_state = p ? PLAN_MADE : PLAN_NONE;
-        if (!p || !plan_holds(p, args)) return false;
+        if (!p || !plan_holds(p, f, args)) return false;
     }
     char here;
     if (vm.depth_left <= p->depth + 1 || (uintptr_t)&here < (uintptr_t)vm.stack_limit + kStackMargin)
