@@ -334,7 +334,7 @@ bool cells_differ(const Value* now, const Value* was, int32_t n) {
 __attribute__((noinline)) bool same_meanings(const Series* s, Value* was) {
     for (int32_t i = 0; i < s->len; i++)
         if (!same_meaning(*ser_at(s, i), was[i])) return false;
-    memcpy(static_cast<void*>(was), s->data, sizeof(Value) * s->len);
+    if (s->len > 0) memcpy(static_cast<void*>(was), s->data, sizeof(Value) * s->len);
     return true;
 }
 
@@ -342,7 +342,7 @@ __attribute__((noinline)) bool same_meanings(const Series* s, Value* was) {
 // now (the write may have been to another block, or may have left the meaning alone).
 __attribute__((noinline)) bool sources_hold(Plan* p) {
     for (const Source& s : p->sources) {
-        Value* was = &p->cells[s.at];
+        Value* was = p->cells.data() + s.at;
         if (s.ser->len != s.len) return false;
         if (cells_differ(ser_values(s.ser), was, s.len) && !same_meanings(s.ser, was)) return false;
     }
