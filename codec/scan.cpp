@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "core/raise.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "core/symbol.h"
 #include "scan_impl.h"
@@ -22,6 +23,7 @@ static constexpr ptrdiff_t kUrlMax = 500;  // URL and email tokens are shorter t
 
 // Per-load state.
 struct ScanCtx {
+    GcPause no_collection;  // the stack below holds fresh blocks no root reaches
     // Elements of the nested blocks being read, innermost last. Each series
     // is made once its length is known, so none grows while loading.
     std::vector<Value> stack;

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <cstdint>
 #include <cstdlib>
+#include "gc.h"
 #include "raise.h"
 
 static constexpr int64_t kMaxElems = INT32_MAX - 1;
@@ -29,9 +30,9 @@ static void* alloc_or_raise(void* old, size_t bytes) {
     return p;
 }
 
-// Series live until the process ends unless released, so headers, and the data of packed
-// series, are cut from large blocks instead of being allocated one by one; released headers
-// are kept for reuse.
+// The data of packed series (the loader's many small strings and blocks) is cut from large
+// blocks instead of being allocated one by one; it is not freed with its series. Headers
+// come from the collector's pool (core/gc.h).
 static constexpr size_t kPackBlock = kHugeFrom;
 static constexpr size_t kPackLargest = 4096;  // bigger data gets an allocation of its own
 #if defined(QUARN_SANITIZE) || defined(QUARN_FUZZ)
@@ -58,14 +59,7 @@ static void* pack_take(size_t bytes) {
 }
 
 
-static Series* header_take() {
-    if (!kPacking) return static_cast<Series*>(alloc_or_raise(nullptr, sizeof(Series)));
-    if (Series* s = vm.free_headers) {
-        vm.free_headers = static_cast<Series*>(s->data);
-        return s;
-    }
-    return static_cast<Series*>(pack_take(sizeof(Series)));
-}
+static Series* header_take() { return static_cast<Series*>(gc_alloc(GK_SERIES)); }
 
 static Series* header_new(int kind, int64_t cap) {
     Series* s = header_take();
@@ -79,16 +73,13 @@ static Series* header_new(int kind, int64_t cap) {
     return s;
 }
 
-static void header_release(Series* s) {
-    if (!kPacking) return free(s);
-    s->data = vm.free_headers;
-    vm.free_headers = s;
-}
+static void header_release(Series* s) { gc_free(s); }
 
 Series* ser_new(int kind, int64_t cap) {
     if (cap <= 0) cap = 1;
     if (cap > kMaxElems) raise_no_memory();
     Series* s = header_new(kind, cap);
+    gc_note_bytes(storage_size(kind, cap));
     s->data = malloc(storage_size(kind, cap));
     if (!s->data) { header_release(s); raise_no_memory(); }
     advise_huge(s->data, storage_size(kind, cap));
@@ -119,6 +110,7 @@ void ser_grow(Series* s, int64_t needed) {
     int64_t c = s->cap;
     do c *= 2; while (c < needed);
     if (c > kMaxElems) c = kMaxElems;
+    gc_note_bytes(storage_size(s->kind, c));
     if (s->packed) {  // packed data is never reallocated in place: move it out
         void* d = alloc_or_raise(nullptr, storage_size(s->kind, c));
         memcpy(d, s->data, storage_size(s->kind, s->cap));

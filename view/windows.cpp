@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/frame.h"
+#include "core/gc.h"
 #include "core/raise.h"
 #include "core/series.h"
 #include "core/symbol.h"
@@ -469,9 +470,18 @@ void view_sync_controls(ViewWindow* w) {
     }
 }
 
+// Window records live outside cells: their faces, and their controls' faces, are roots.
+static void trace_windows() {
+    for (ViewWindow* w = vm.windows; w; w = w->next) {
+        gc_mark_value(w->face);
+        for (ChildControl* c = w->children; c; c = c->next) gc_mark_value(c->face);
+    }
+}
+
 void view_show_one_window(const Value& face) {
     ViewWindow* w = window_of_face(face);
     if (!w) {
+        gc_add_tracer(trace_windows);
         w = new ViewWindow{face, nullptr, nullptr, false, false, vm.windows};
         vm.windows = w;
     }
