@@ -58,6 +58,7 @@ constexpr size_t kChunkShift = 18;
 constexpr size_t kChunk = size_t(1) << kChunkShift;
 constexpr uint8_t kAllocated = 1, kMarked = 2;
 constexpr uint64_t kMinThreshold = uint64_t(8) << 20;
+constexpr uint64_t kTortureSmall = 16384;
 
 struct Chunk {
     char* slots;
@@ -92,6 +93,7 @@ struct GcHeap {
     pthread_t stack_thread{};
     char* stack_top = nullptr;
     uint64_t collections = 0, records_live = 0, bytes_live = 0, records_freed = 0;
+    uint64_t torture_tick = 0, torture_every = 1;
 };
 
 static size_t slot_size_of(GcKind k) {
@@ -140,7 +142,7 @@ static uint32_t slot_index(const Chunk* c, const void* p) {
 
 void* gc_alloc(GcKind kind) {
     GcHeap& h = heap();
-    if ((vm.gc_torture || (vm.gc_auto && vm.gc_bytes_since >= vm.gc_threshold)) && !vm.gc_paused)
+    if (vm.gc_torture ? ++h.torture_tick >= h.torture_every : vm.gc_auto && vm.gc_bytes_since >= vm.gc_threshold)
         gc_collect();
     Pool& pool = h.pools[kind];
     if (!pool.free_list) add_chunk(h, kind);
@@ -362,6 +364,11 @@ void gc_collect() {
     vm.frame_epoch++;  // a freed frame's address may come back as another frame
     vm.gc_bytes_since = 0;
     vm.gc_threshold = h.bytes_live > kMinThreshold ? h.bytes_live : kMinThreshold;
+    // Torture collects at every allocation while the heap is small (every script of the
+    // tests); a script building a huge structure would make that quadratic, so there the
+    // interval grows with the live records beyond the first 16384.
+    h.torture_tick = 0;
+    h.torture_every = 1 + (h.records_live > kTortureSmall ? (h.records_live - kTortureSmall) / 256 : 0);
 }
 
 // ---- roots ------------------------------------------------------------------------------
