@@ -142,7 +142,7 @@ static uint32_t slot_index(const Chunk* c, const void* p) {
 
 void* gc_alloc(GcKind kind) {
     GcHeap& h = heap();
-    if (vm.gc_torture ? ++h.torture_tick >= h.torture_every : vm.gc_auto && vm.gc_bytes_since >= vm.gc_threshold)
+    if (vm.gc_auto && (vm.gc_torture ? ++h.torture_tick >= h.torture_every : vm.gc_bytes_since >= vm.gc_threshold))
         gc_collect();
     Pool& pool = h.pools[kind];
     if (!pool.free_list) add_chunk(h, kind);
