@@ -72,7 +72,7 @@ struct Reader {
     const uint8_t* end;
     std::vector<Symbol*> symbols;
     std::vector<Value> stack;  // the values of the blocks being read, innermost last
-    GcPause no_collection;     // which no root reaches
+    GcRootCells stack_kept{&stack};  // fresh blocks no other root reaches
 
     [[noreturn]] void bad() { raise_error("invalid-arg", "boot image"); }
     void take(void* dst, size_t n) {

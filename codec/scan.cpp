@@ -23,10 +23,10 @@ static constexpr ptrdiff_t kUrlMax = 500;  // URL and email tokens are shorter t
 
 // Per-load state.
 struct ScanCtx {
-    GcPause no_collection;  // the stack below holds fresh blocks no root reaches
     // Elements of the nested blocks being read, innermost last. Each series
     // is made once its length is known, so none grows while loading.
     std::vector<Value> stack;
+    GcRootCells stack_kept{&stack};  // fresh blocks no other root reaches
     // Memo of the last search for ">", so that many "<" with no tag close
     // cost one pass over the text rather than one each.
     const char* gt_from = nullptr;

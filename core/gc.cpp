@@ -45,8 +45,8 @@
 //     buffers of natives' own (GcRootCells), and tracers of the layers above
 //     (gc_add_tracer: windows and their faces, ...).
 // Heap buffers of C++ code that no root lists are invisible: code that fills one with fresh
-// values pauses collection (GcPause: the scanner, the boot image reader) or lists it
-// (GcRootCells). Spellings are interned and never freed.
+// values lists it (GcRootCells: the scanner's and the boot image reader's stacks of open
+// blocks, sort's copy of the records) or pauses collection (GcPause). Spellings are interned and never freed.
 //
 // Pools: each kind of record has fixed-size slots in 256 KB aligned chunks; a chunk starts
 // with its header and a state byte per slot (allocated, marked), so "is this address one of
@@ -286,7 +286,10 @@ static void mark_roots(GcHeap& h) {
         for (const Series* s : *vm.ffi_series_roots) gc_mark_record(s);
     for (Value* v : h.root_values) gc_mark_value(*v);
     for (void* const* p : h.root_pointers) gc_mark_record(*p);
-    for (GcRootCells* r = vm.gc_root_cells; r; r = r->prev) gc_mark_cells(r->cells, r->n);
+    for (GcRootCells* r = vm.gc_root_cells; r; r = r->prev) {
+        if (r->vec) gc_mark_cells(r->vec->data(), r->vec->size());
+        else gc_mark_cells(r->cells, r->n);
+    }
     drain(h);
     for (size_t i = 0; i < h.tracers.size(); i++) {
         h.tracers[i]();
@@ -301,8 +304,7 @@ static void mark_roots(GcHeap& h) {
 static uint64_t finalize(GcKind kind, void* r) {
     switch (kind) {
     case GK_SERIES: {
-        Series* s = static_cast<Series*>(r);
-        if (!s->packed) free(s->data);
+        ser_free_storage(static_cast<Series*>(r));
         return 0;
     }
     case GK_FRAME: frm_free_storage(static_cast<Frame*>(r)); return 0;
@@ -395,7 +397,11 @@ void gc_add_tracer(void (*trace_fn)()) {
 GcPause::GcPause() { vm.gc_paused++; }
 GcPause::~GcPause() { vm.gc_paused--; }
 
-GcRootCells::GcRootCells(const Value* c, size_t count) : cells(c), n(count), prev(vm.gc_root_cells) {
+GcRootCells::GcRootCells(const Value* c, size_t count)
+    : cells(c), n(count), vec(nullptr), prev(vm.gc_root_cells) {
+    vm.gc_root_cells = this;
+}
+GcRootCells::GcRootCells(const std::vector<Value>* v) : cells(nullptr), n(0), vec(v), prev(vm.gc_root_cells) {
     vm.gc_root_cells = this;
 }
 GcRootCells::~GcRootCells() { vm.gc_root_cells = prev; }

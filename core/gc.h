@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "core/value.h"
 
 enum GcKind : uint8_t { GK_SERIES, GK_FRAME, GK_FUNC, GK_ERROR, GK_IMAGE, GK_COUNT };
@@ -36,7 +37,7 @@ void gc_mark_cells(const Value* cells, size_t n);
 void gc_mark_record(const void* record);
 
 // No collection while one lives: code that keeps fresh values where no root reaches them
-// (the scanner's stack of open blocks, the boot image reader).
+// and cannot list them (statics being initialised).
 struct GcPause {
     GcPause();
     ~GcPause();
@@ -44,12 +45,15 @@ struct GcPause {
     GcPause& operator=(const GcPause&) = delete;
 };
 
-// Cells in a buffer of a native's own (a sort's copy of the records) kept alive while it runs.
+// Cells in a buffer of a native's own (a sort's copy of the records, the scanner's stack of
+// open blocks) kept alive while it runs.
 struct GcRootCells {
     const Value* cells;
     size_t n;
+    const std::vector<Value>* vec;  // or a vector, read at each collection as it grows
     GcRootCells* prev;
     GcRootCells(const Value* c, size_t count);
+    explicit GcRootCells(const std::vector<Value>* v);
     ~GcRootCells();
     GcRootCells(const GcRootCells&) = delete;
     GcRootCells& operator=(const GcRootCells&) = delete;

@@ -41,21 +41,50 @@ static constexpr bool kPacking = false;  // one allocation each, so the sanitize
 static constexpr bool kPacking = true;
 #endif
 
+// A pack block starts with the count of series whose data lies in it; the block is freed
+// when the last of them is (a loop that loads or parses the same text over and over reuses
+// its memory), unless it is the block still being cut.
+struct PackBlock {
+    int64_t users;
+    int64_t spare;  // keeps what follows 16-byte aligned
+};
+struct PackState {
+    char* block = nullptr;
+    char* at = nullptr;
+    size_t left = 0;
+};
+static PackState& pack_state() {
+    static PackState st;
+    return st;
+}
+
 static void* pack_take(size_t bytes) {
     if (!kPacking) return alloc_or_raise(nullptr, bytes);
-    static char* at = nullptr;
-    static size_t left = 0;
+    PackState& st = pack_state();
     bytes = (bytes + 7) & ~size_t(7);  // 8: what cells and pointers need; texts waste less
-    if (bytes > left) {
-        at = static_cast<char*>(aligned_alloc(kHugePage, kPackBlock));
-        if (!at) raise_no_memory();
-        advise_huge(at, kPackBlock);
-        left = kPackBlock;
+    if (bytes > st.left) {
+        if (st.block && reinterpret_cast<PackBlock*>(st.block)->users == 0) free(st.block);
+        st.block = static_cast<char*>(aligned_alloc(kPackBlock, kPackBlock));
+        if (!st.block) raise_no_memory();
+        advise_huge(st.block, kPackBlock);
+        *reinterpret_cast<PackBlock*>(st.block) = {0, 0};
+        st.at = st.block + sizeof(PackBlock);
+        st.left = kPackBlock - sizeof(PackBlock);
     }
-    void* p = at;
-    at += bytes;
-    left -= bytes;
+    reinterpret_cast<PackBlock*>(st.block)->users++;
+    gc_note_bytes(bytes);
+    void* p = st.at;
+    st.at += bytes;
+    st.left -= bytes;
     return p;
+}
+
+// The data of a packed series is no longer used.
+static void pack_drop(void* data) {
+    if (!kPacking) return free(data);
+    char* block = reinterpret_cast<char*>((uintptr_t)data & ~(uintptr_t)(kPackBlock - 1));
+    PackBlock* b = reinterpret_cast<PackBlock*>(block);
+    if (--b->users == 0 && block != pack_state().block) free(block);
 }
 
 
@@ -114,6 +143,7 @@ void ser_grow(Series* s, int64_t needed) {
     if (s->packed) {  // packed data is never reallocated in place: move it out
         void* d = alloc_or_raise(nullptr, storage_size(s->kind, c));
         memcpy(d, s->data, storage_size(s->kind, s->cap));
+        pack_drop(s->data);
         s->data = d;
         s->packed = 0;
     } else {
@@ -224,7 +254,13 @@ void ser_retain(Series* s) {
 void ser_release(Series* s) {
     if (!s) return;
     if (s->refcount-- <= 1) {
-        if (!s->packed) free(s->data);
+        ser_free_storage(s);
         header_release(s);
     }
+}
+
+void ser_free_storage(Series* s) {
+    if (s->packed) pack_drop(s->data);
+    else free(s->data);
+    s->data = nullptr;
 }

@@ -413,6 +413,7 @@ void view_layout_children(ViewWindow* w) {
     if (pane.type == T_BLOCK) {
         ChildControl** tail = &w->children;
         std::vector<Value> kids(val_head(pane), val_head(pane) + val_len(pane));
+        GcRootCells kept_kids(kids.data(), kids.size());  // handlers may change the pane
         for (const Value& c : kids) {
             if (c.type != T_OBJECT) continue;
             set_field(c, "parent-face", w->face);
@@ -517,6 +518,7 @@ void view_show_one_window(const Value& face) {
 void view_show(const Value& v) {
     if (v.type == T_BLOCK) {
         std::vector<Value> items(val_head(v), val_head(v) + val_len(v));
+        GcRootCells kept_items(items.data(), items.size());  // handlers may change the pane
         for (const Value& e : items) view_show(e);
         return;
     }
@@ -532,6 +534,7 @@ void view_show(const Value& v) {
         Value pane = face_field(screen, "pane");
         if (pane.type == T_BLOCK) {
             std::vector<Value> items(val_head(pane), val_head(pane) + val_len(pane));
+            GcRootCells kept_items(items.data(), items.size());  // handlers may change the pane
             for (const Value& e : items)
                 if (e.type == T_OBJECT) view_show_one_window(e);
         }
