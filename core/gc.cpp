@@ -85,6 +85,12 @@ struct WorkItem {
 struct GcHeap {
     Pool pools[GK_COUNT];
     std::unordered_map<uintptr_t, Chunk*> chunk_map;
+    // Recent answers of the map by chunk number (records of one structure are mostly
+    // allocated together); emptied when a chunk is added.
+    static constexpr int kRecent = 256;
+    uintptr_t recent_key[kRecent];
+    Chunk* recent_chunk[kRecent];
+    uint64_t stack_words = 0;  // words of machine stack the last collection scanned
     uintptr_t lo = UINTPTR_MAX, hi = 0;
     std::vector<Value*> root_values;
     std::vector<void* const*> root_pointers;
@@ -132,6 +138,7 @@ static void add_chunk(GcHeap& h, GcKind kind) {
     }
     pool.chunks.push_back(c);
     h.chunk_map[(uintptr_t)mem >> kChunkShift] = c;
+    memset(h.recent_key, 0, sizeof h.recent_key);
     if ((uintptr_t)mem < h.lo) h.lo = (uintptr_t)mem;
     if ((uintptr_t)mem + kChunk > h.hi) h.hi = (uintptr_t)mem + kChunk;
 }
@@ -141,7 +148,7 @@ static uint32_t slot_index(const Chunk* c, const void* p) {
 }
 
 void* gc_alloc(GcKind kind) {
-    GcHeap& h = heap();
+    GcHeap& h = vm.gc_heap ? *vm.gc_heap : heap();
     if (vm.gc_auto && (vm.gc_torture ? ++h.torture_tick >= h.torture_every : vm.gc_bytes_since >= vm.gc_threshold))
         gc_collect();
     Pool& pool = h.pools[kind];
@@ -149,7 +156,8 @@ void* gc_alloc(GcKind kind) {
     void* r = pool.free_list;
     pool.free_list = *static_cast<void**>(r);
     GC_UNPOISON(r, pool.slot_size);
-    memset(r, 0, pool.slot_size);
+    if (kind == GK_SERIES) memset(r, 0, sizeof(Series));  // the commonest, a constant size
+    else memset(r, 0, pool.slot_size);
     Chunk* c = chunk_at(r);
     c->state[slot_index(c, r)] = kAllocated;
     pool.live++;
@@ -177,8 +185,14 @@ void gc_free(void* record) {
 // The chunk holding address p, or null when p lies in no pool.
 static Chunk* find_chunk(GcHeap& h, uintptr_t p) {
     if (p < h.lo || p >= h.hi) return nullptr;
-    auto it = h.chunk_map.find(p >> kChunkShift);
-    return it == h.chunk_map.end() ? nullptr : it->second;
+    uintptr_t key = p >> kChunkShift;
+    int slot = (int)(key & (GcHeap::kRecent - 1));
+    if (h.recent_key[slot] == key) return h.recent_chunk[slot];
+    auto it = h.chunk_map.find(key);
+    Chunk* c = it == h.chunk_map.end() ? nullptr : it->second;
+    h.recent_key[slot] = key;
+    h.recent_chunk[slot] = c;
+    return c;
 }
 
 static void mark_address(GcHeap& h, uintptr_t p) {
@@ -252,6 +266,7 @@ static char* stack_top(GcHeap& h) {
 __attribute__((noinline, no_sanitize_address)) static void scan_stack_from_here(GcHeap& h) {
     uintptr_t from = (uintptr_t)__builtin_frame_address(0) & ~uintptr_t(7);
     uintptr_t to = (uintptr_t)stack_top(h);
+    h.stack_words = to > from ? (to - from) / sizeof(uintptr_t) : 0;
     for (uintptr_t p = from; p + sizeof(uintptr_t) <= to; p += sizeof(uintptr_t))
         mark_address(h, *reinterpret_cast<const uintptr_t*>(p));
 }
@@ -365,12 +380,15 @@ void gc_collect() {
     vm.gc_count++;
     vm.frame_epoch++;  // a freed frame's address may come back as another frame
     vm.gc_bytes_since = 0;
-    vm.gc_threshold = h.bytes_live > kMinThreshold ? h.bytes_live : kMinThreshold;
+    // The next collection comes after twice the live volume is allocated again: a program
+    // with a large live heap marks it seldom, and a steady loop stays near its live size.
+    vm.gc_threshold = 2 * h.bytes_live > kMinThreshold ? 2 * h.bytes_live : kMinThreshold;
     // Torture collects at every allocation while the heap is small (every script of the
     // tests); a script building a huge structure would make that quadratic, so there the
-    // interval grows with the live records beyond the first 16384.
+    // interval grows with the live records and stack words beyond the first 16384.
     h.torture_tick = 0;
-    h.torture_every = 1 + (h.records_live > kTortureSmall ? (h.records_live - kTortureSmall) / 256 : 0);
+    uint64_t work = h.records_live + h.stack_words;  // deep recursion makes the stack long
+    h.torture_every = 1 + (work > kTortureSmall ? (work - kTortureSmall) / 256 : 0);
 }
 
 // ---- roots ------------------------------------------------------------------------------
