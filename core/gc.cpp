@@ -1,5 +1,6 @@
 #include "gc.h"
 #include <pthread.h>
+#include <sys/mman.h>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -70,7 +71,9 @@ struct Chunk {
 
 struct Pool {
     uint32_t slot_size = 0;
-    void* free_list = nullptr;
+    void* free_list = nullptr;   // freed slots
+    char* fresh = nullptr;       // never used slots of the newest chunk, up to fresh_end
+    char* fresh_end = nullptr;
     std::vector<Chunk*> chunks;
     uint64_t live = 0;
 };
@@ -96,6 +99,8 @@ struct GcHeap {
     std::vector<void* const*> root_pointers;
     std::vector<void (*)()> tracers;
     std::vector<WorkItem> work;
+    char* slab = nullptr;  // chunks are cut from 4 MB blocks given huge pages
+    size_t slab_left = 0;
     pthread_t stack_thread{};
     char* stack_top = nullptr;
     uint64_t collections = 0, records_live = 0, bytes_live = 0, records_freed = 0;
@@ -118,10 +123,27 @@ static GcHeap& heap() {
 
 static Chunk* chunk_at(const void* p) { return reinterpret_cast<Chunk*>((uintptr_t)p & ~(uintptr_t)(kChunk - 1)); }
 
+constexpr size_t kSlab = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Chunk memory comes in large blocks advised to use huge pages: where a page fault costs
+// more than filling the page (virtual machines), small pages made big loads slow.
+static char* chunk_memory(GcHeap& h) {
+    if (h.slab_left < kChunk) {
+        h.slab = static_cast<char*>(aligned_alloc(kHugePage, kSlab));
+        if (!h.slab) raise_no_memory();
+        madvise(h.slab, kSlab, MADV_HUGEPAGE);
+        h.slab_left = kSlab;
+    }
+    char* mem = h.slab;
+    h.slab += kChunk;
+    h.slab_left -= kChunk;
+    return mem;
+}
+
 static void add_chunk(GcHeap& h, GcKind kind) {
     Pool& pool = h.pools[kind];
-    char* mem = static_cast<char*>(aligned_alloc(kChunk, kChunk));
-    if (!mem) raise_no_memory();
+    char* mem = chunk_memory(h);
     Chunk* c = reinterpret_cast<Chunk*>(mem);
     uint32_t n = (uint32_t)((kChunk - sizeof(Chunk) - 16) / (pool.slot_size + 1));
     c->slot_size = pool.slot_size;
@@ -130,12 +152,8 @@ static void add_chunk(GcHeap& h, GcKind kind) {
     memset(c->state, 0, n);
     uintptr_t first = ((uintptr_t)(c->state + n) + 15) & ~uintptr_t(15);
     c->slots = reinterpret_cast<char*>(first);
-    for (uint32_t i = n; i-- > 0;) {  // lowest addresses handed out first
-        void* slot = c->slots + (size_t)i * pool.slot_size;
-        *static_cast<void**>(slot) = pool.free_list;
-        pool.free_list = slot;
-        GC_POISON(static_cast<char*>(slot) + sizeof(void*), pool.slot_size - sizeof(void*));
-    }
+    pool.fresh = c->slots;
+    pool.fresh_end = c->slots + (size_t)n * pool.slot_size;
     pool.chunks.push_back(c);
     h.chunk_map[(uintptr_t)mem >> kChunkShift] = c;
     memset(h.recent_key, 0, sizeof h.recent_key);
@@ -152,10 +170,16 @@ void* gc_alloc(GcKind kind) {
     if (vm.gc_auto && (vm.gc_torture ? ++h.torture_tick >= h.torture_every : vm.gc_bytes_since >= vm.gc_threshold))
         gc_collect();
     Pool& pool = h.pools[kind];
-    if (!pool.free_list) add_chunk(h, kind);
-    void* r = pool.free_list;
-    pool.free_list = *static_cast<void**>(r);
-    GC_UNPOISON(r, pool.slot_size);
+    void* r;
+    if (pool.free_list) {
+        r = pool.free_list;
+        GC_UNPOISON(r, pool.slot_size);
+        pool.free_list = *static_cast<void**>(r);
+    } else {
+        if (pool.fresh == pool.fresh_end) add_chunk(h, kind);
+        r = pool.fresh;
+        pool.fresh += pool.slot_size;
+    }
     if (kind == GK_SERIES) memset(r, 0, sizeof(Series));  // the commonest, a constant size
     else memset(r, 0, pool.slot_size);
     Chunk* c = chunk_at(r);
@@ -380,9 +404,10 @@ void gc_collect() {
     vm.gc_count++;
     vm.frame_epoch++;  // a freed frame's address may come back as another frame
     vm.gc_bytes_since = 0;
-    // The next collection comes after twice the live volume is allocated again: a program
-    // with a large live heap marks it seldom, and a steady loop stays near its live size.
-    vm.gc_threshold = 2 * h.bytes_live > kMinThreshold ? 2 * h.bytes_live : kMinThreshold;
+    // The next collection comes after four times the live volume is allocated again: a
+    // program building a large structure marks it a few times only, and a steady loop
+    // stays near its live size plus the minimum.
+    vm.gc_threshold = 4 * h.bytes_live > kMinThreshold ? 4 * h.bytes_live : kMinThreshold;
     // Torture collects at every allocation while the heap is small (every script of the
     // tests); a script building a huge structure would make that quadratic, so there the
     // interval grows with the live records and stack words beyond the first 16384.
