@@ -8,6 +8,7 @@
 #include "codec/scan.h"
 #include "core/frame.h"
 #include "eval/object.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "eval/error.h"
 #include "eval/eval.h"
@@ -257,6 +258,7 @@ static void run_extra_module() {
 }
 
 void app_startup() {
+    vm.gc_paused++;  // the boot state is one tree built at once: collect once it is complete
     err_init_trace();
     vm.root = vm.current = frm_new(nullptr, 2048);
     Value boot_text = load_boot("1-boot");
@@ -290,5 +292,7 @@ void app_startup() {
             reregister(n);
     }
     vm.current = vm.root;
+    vm.gc_paused--;
+    gc_read_switches();
     run_extra_module();
 }

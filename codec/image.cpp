@@ -2,6 +2,7 @@
 #include <unordered_map>
 #include <vector>
 #include "core/raise.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "core/symbol.h"
 
@@ -71,6 +72,7 @@ struct Reader {
     const uint8_t* end;
     std::vector<Symbol*> symbols;
     std::vector<Value> stack;  // the values of the blocks being read, innermost last
+    GcRootCells stack_kept{&stack};  // fresh blocks no other root reaches
 
     [[noreturn]] void bad() { raise_error("invalid-arg", "boot image"); }
     void take(void* dst, size_t n) {

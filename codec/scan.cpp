@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "core/raise.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "core/symbol.h"
 #include "scan_impl.h"
@@ -25,6 +26,7 @@ struct ScanCtx {
     // Elements of the nested blocks being read, innermost last. Each series
     // is made once its length is known, so none grows while loading.
     std::vector<Value> stack;
+    GcRootCells stack_kept{&stack};  // fresh blocks no other root reaches
     // Memo of the last search for ">", so that many "<" with no tag close
     // cost one pass over the text rather than one each.
     const char* gt_from = nullptr;

@@ -1,5 +1,6 @@
 #include "frame.h"
 #include <cstdlib>
+#include "gc.h"
 #include "raise.h"
 #include "series.h"
 
@@ -40,7 +41,7 @@ static void index_build(Frame* f) {
 }
 
 Frame* frm_new(Frame* parent, int cap) {
-    Frame* f = static_cast<Frame*>(xrealloc(nullptr, sizeof(Frame)));
+    Frame* f = static_cast<Frame*>(gc_alloc(GK_FRAME));
     if (cap < 1) cap = 1;
     f->refcount = 1;
     f->count = 0;
@@ -221,4 +222,13 @@ void bind_known_or_listed(Series* block, Frame* f, Symbol* const* list, int nlis
             if (list[i]->canon == s->canon) return true;
         return false;
     });
+}
+
+void frm_free_storage(Frame* f) {
+    free(f->names);
+    free(f->values);
+    if (f->index) {
+        free(f->index->slots);
+        free(f->index);
+    }
 }

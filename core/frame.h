@@ -65,7 +65,8 @@ Q_HOT Value* frm_find_chain_cell(Frame* f, Value* cell) {
     if (key->found_from == f && key->found_epoch == vm.frame_epoch) return key->found_slot;
     return frm_find_chain_cell_walk(f, cell);
 }
-void frm_truncate(Frame* f, int count);               // drop entries added after count
+void frm_truncate(Frame* f, int count);
+void frm_free_storage(Frame* f);  // the collector frees the frame itself               // drop entries added after count
 inline Value* frm_find(Frame* f, const char* name) { return frm_find(f, sym_intern(name)); }
 
 // Word resolution and assignment.

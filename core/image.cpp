@@ -1,5 +1,6 @@
 #include "image.h"
 #include <cstdlib>
+#include "gc.h"
 #include "raise.h"
 
 ImageRec* img_new(int w, int h) {
@@ -7,11 +8,18 @@ ImageRec* img_new(int w, int h) {
     if (h < 1) h = 1;
     size_t bytes = (size_t)w * (size_t)h * 4;
     if (bytes / 4 / (size_t)h != (size_t)w || bytes > ((size_t)1 << 34)) raise_no_memory();
-    ImageRec* r = static_cast<ImageRec*>(malloc(sizeof(ImageRec)));
     uint8_t* px = static_cast<uint8_t*>(calloc(bytes, 1));
-    if (!r || !px) { free(r); free(px); raise_no_memory(); }
+    if (!px) raise_no_memory();
+    gc_note_bytes(bytes);
+    ImageRec* r = static_cast<ImageRec*>(gc_alloc(GK_IMAGE));
     r->width = w;
     r->height = h;
     r->pixels = px;
     return r;
+}
+
+void img_free(ImageRec* r) {
+    if (!r) return;
+    free(r->pixels);
+    gc_free(r);
 }

@@ -9,3 +9,5 @@ struct ImageRec {
 };
 
 ImageRec* img_new(int w, int h);  // sizes below 1 become 1; pixels zero
+// At once, for an image only its maker refers to (else the collector frees it).
+void img_free(ImageRec* r);

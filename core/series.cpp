@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <cstdint>
 #include <cstdlib>
+#include "gc.h"
 #include "raise.h"
 
 static constexpr int64_t kMaxElems = INT32_MAX - 1;
@@ -29,9 +30,9 @@ static void* alloc_or_raise(void* old, size_t bytes) {
     return p;
 }
 
-// Series live until the process ends unless released, so headers, and the data of packed
-// series, are cut from large blocks instead of being allocated one by one; released headers
-// are kept for reuse.
+// The data of packed series (the loader's many small strings and blocks) is cut from large
+// blocks instead of being allocated one by one; it is not freed with its series. Headers
+// come from the collector's pool (core/gc.h).
 static constexpr size_t kPackBlock = kHugeFrom;
 static constexpr size_t kPackLargest = 4096;  // bigger data gets an allocation of its own
 #if defined(QUARN_SANITIZE) || defined(QUARN_FUZZ)
@@ -40,32 +41,54 @@ static constexpr bool kPacking = false;  // one allocation each, so the sanitize
 static constexpr bool kPacking = true;
 #endif
 
+// A pack block starts with the count of series whose data lies in it; the block is freed
+// when the last of them is (a loop that loads or parses the same text over and over reuses
+// its memory), unless it is the block still being cut.
+struct PackBlock {
+    int64_t users;
+    int64_t spare;  // keeps what follows 16-byte aligned
+};
+struct PackState {
+    char* block = nullptr;
+    char* at = nullptr;
+    size_t left = 0;
+};
+static PackState& pack_state() {
+    static PackState st;
+    return st;
+}
+
 static void* pack_take(size_t bytes) {
     if (!kPacking) return alloc_or_raise(nullptr, bytes);
-    static char* at = nullptr;
-    static size_t left = 0;
+    PackState& st = pack_state();
     bytes = (bytes + 7) & ~size_t(7);  // 8: what cells and pointers need; texts waste less
-    if (bytes > left) {
-        at = static_cast<char*>(aligned_alloc(kHugePage, kPackBlock));
-        if (!at) raise_no_memory();
-        advise_huge(at, kPackBlock);
-        left = kPackBlock;
+    if (bytes > st.left) {
+        if (st.block && reinterpret_cast<PackBlock*>(st.block)->users == 0) free(st.block);
+        st.block = static_cast<char*>(aligned_alloc(kPackBlock, kPackBlock));
+        if (!st.block) raise_no_memory();
+        advise_huge(st.block, kPackBlock);
+        *reinterpret_cast<PackBlock*>(st.block) = {0, 0};
+        st.at = st.block + sizeof(PackBlock);
+        st.left = kPackBlock - sizeof(PackBlock);
     }
-    void* p = at;
-    at += bytes;
-    left -= bytes;
+    reinterpret_cast<PackBlock*>(st.block)->users++;
+    gc_note_bytes(bytes);
+    void* p = st.at;
+    st.at += bytes;
+    st.left -= bytes;
     return p;
 }
 
-
-static Series* header_take() {
-    if (!kPacking) return static_cast<Series*>(alloc_or_raise(nullptr, sizeof(Series)));
-    if (Series* s = vm.free_headers) {
-        vm.free_headers = static_cast<Series*>(s->data);
-        return s;
-    }
-    return static_cast<Series*>(pack_take(sizeof(Series)));
+// The data of a packed series is no longer used.
+static void pack_drop(void* data) {
+    if (!kPacking) return free(data);
+    char* block = reinterpret_cast<char*>((uintptr_t)data & ~(uintptr_t)(kPackBlock - 1));
+    PackBlock* b = reinterpret_cast<PackBlock*>(block);
+    if (--b->users == 0 && block != pack_state().block) free(block);
 }
+
+
+static Series* header_take() { return static_cast<Series*>(gc_alloc(GK_SERIES)); }
 
 static Series* header_new(int kind, int64_t cap) {
     Series* s = header_take();
@@ -79,16 +102,13 @@ static Series* header_new(int kind, int64_t cap) {
     return s;
 }
 
-static void header_release(Series* s) {
-    if (!kPacking) return free(s);
-    s->data = vm.free_headers;
-    vm.free_headers = s;
-}
+static void header_release(Series* s) { gc_free(s); }
 
 Series* ser_new(int kind, int64_t cap) {
     if (cap <= 0) cap = 1;
     if (cap > kMaxElems) raise_no_memory();
     Series* s = header_new(kind, cap);
+    gc_note_bytes(storage_size(kind, cap));
     s->data = malloc(storage_size(kind, cap));
     if (!s->data) { header_release(s); raise_no_memory(); }
     advise_huge(s->data, storage_size(kind, cap));
@@ -119,9 +139,11 @@ void ser_grow(Series* s, int64_t needed) {
     int64_t c = s->cap;
     do c *= 2; while (c < needed);
     if (c > kMaxElems) c = kMaxElems;
+    gc_note_bytes(storage_size(s->kind, c));
     if (s->packed) {  // packed data is never reallocated in place: move it out
         void* d = alloc_or_raise(nullptr, storage_size(s->kind, c));
         memcpy(d, s->data, storage_size(s->kind, s->cap));
+        pack_drop(s->data);
         s->data = d;
         s->packed = 0;
     } else {
@@ -232,7 +254,13 @@ void ser_retain(Series* s) {
 void ser_release(Series* s) {
     if (!s) return;
     if (s->refcount-- <= 1) {
-        if (!s->packed) free(s->data);
+        ser_free_storage(s);
         header_release(s);
     }
+}
+
+void ser_free_storage(Series* s) {
+    if (s->packed) pack_drop(s->data);
+    else free(s->data);
+    s->data = nullptr;
 }

@@ -34,6 +34,7 @@ void ser_set_len(Series* s, int64_t n);          // truncate or extend (terminat
 Series* ser_copy_range(const Series* s, int64_t from, int64_t n, int64_t min_cap = 1);
 void ser_retain(Series* s);
 void ser_release(Series* s);
+void ser_free_storage(Series* s);  // the collector frees the header itself
 
 inline int elem_size(int kind) { return kind == SK_VALUES ? (int)sizeof(Value) : 1; }
 inline Value* ser_values(const Series* s) { return static_cast<Value*>(s->data); }

@@ -46,7 +46,17 @@ struct Interp {
     Symbol** symbol_table = symbol_first_table;     // open addressing by spelling
     uint32_t symbol_mask = kSymbolSlots - 1;
     uint32_t symbol_count = 0;
-    Series* free_headers = nullptr;  // released series headers, linked through their data
+    // ---- the collector (core/gc.cpp): pools, switches and the volume that triggers it
+    struct GcHeap* gc_heap = nullptr;    // made on first allocation
+    bool gc_auto = true;                 // recycle/off and recycle/on
+    bool gc_torture = false;             // recycle/torture: a collection at every allocation
+    bool gc_running = false;             // a collection is marking or sweeping
+    int gc_paused = 0;                   // GcPause guards alive
+    uint64_t gc_bytes_since = 0;         // allocated since the last collection
+    uint64_t gc_threshold = 8u << 20;    // collect when gc_bytes_since passes it (adaptive)
+    uint64_t gc_count = 0;               // collections done: records may have been reused
+    struct GcRootCells* gc_root_cells = nullptr;  // innermost GcRootCells
+    Value* arg_base = nullptr;           // bottom of the argument stack (eval/eval.cpp)
 
     // ---- errors and limits (core/raise.*)
     RaisedError raised;                  // the record `try` and the top level read

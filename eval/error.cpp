@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include "codec/mold.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "eval.h"
 
@@ -58,8 +59,7 @@ static Value typed_error(const RaisedError& r, const char* const raised[3], Erro
 
 Value err_from_raised(Series* near) {
     const RaisedError& r = vm.raised;
-    ErrorRec* e = static_cast<ErrorRec*>(calloc(1, sizeof(ErrorRec)));
-    if (!e) raise_no_memory();
+    ErrorRec* e = static_cast<ErrorRec*>(gc_alloc(GK_ERROR));
     e->near = near;
     const char* raised[3] = {keep(r.arg1, r.has1), keep(r.arg2, r.has2), keep(r.arg3, r.has3)};
     if (r.has_type) return typed_error(r, raised, e);

@@ -26,7 +26,8 @@ static Value* map_arg_stack() {
         fputs("cannot reserve the argument stack\n", stderr);
         abort();
     }
-    vm.argsp = static_cast<Value*>(p);  // the state record is ready: built without code
+    vm.argsp = static_cast<Value*>(p);
+    vm.arg_base = vm.argsp;  // the state record is ready: built without code
     return vm.argsp;
 }
 static Value* const g_argbase = map_arg_stack();

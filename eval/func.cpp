@@ -1,6 +1,7 @@
 #include "func.h"
 #include <cstdlib>
 #include "codec/scan.h"
+#include "core/gc.h"
 #include "core/raise.h"
 #include "eval.h"
 #include "call.h"
@@ -10,8 +11,7 @@
 static constexpr int kMaxSlots = 500;
 
 Func* fn_new() {
-    Func* f = static_cast<Func*>(calloc(1, sizeof(Func)));
-    if (!f) raise_no_memory();
+    Func* f = static_cast<Func*>(gc_alloc(GK_FUNC));
     f->refcount = 1;
     f->native_index = -1;
     return f;
@@ -142,12 +142,13 @@ static int ref_slot_search(const Func* f, const char* refname) {
 // so answers are remembered by record and text address.
 int fn_ref_slot(const Func* f, const char* refname) {
     if (!f) return -1;
-    struct Entry { const Func* f; const char* name; int slot; };
+    // A collection may free a record and reuse its address: entries name the collection.
+    struct Entry { const Func* f; const char* name; int slot; uint64_t gc_count; };
     static Entry cache[256];
     uintptr_t h = ((uintptr_t)f >> 4) ^ ((uintptr_t)refname >> 2) ^ ((uintptr_t)refname >> 10);
     Entry& e = cache[h & 255];
-    if (e.f == f && e.name == refname) return e.slot;
-    e = {f, refname, ref_slot_search(f, refname)};
+    if (e.f == f && e.name == refname && e.gc_count == vm.gc_count) return e.slot;
+    e = {f, refname, ref_slot_search(f, refname), vm.gc_count};
     return e.slot;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include "call.h"
 #include "codec/scan.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "eval.h"
 #include "natives/modify.h"
@@ -137,7 +138,10 @@ bool bound_as_expected(const Shape& sh, const Frame* locals) {
 }
 
 __attribute__((noinline)) AppendIdiom* recognize_append(Func* f) {
+    GcPause loading;  // the templates live in statics, rooted once both are made
     static Value spec_t = load_template(kAppendSpec), body_t = load_template(kAppendBody);
+    static bool rooted = (gc_root_value(&spec_t), gc_root_value(&body_t), true);
+    (void)rooted;
     if (f->body.type != T_BLOCK || f->spec.type != T_BLOCK || f->nslots != 3) return nullptr;
     if (!same_shape(f->spec.ser, spec_t.ser) || !same_shape(f->body.ser, body_t.ser)) return nullptr;
     AppendIdiom* id = static_cast<AppendIdiom*>(calloc(1, sizeof(AppendIdiom)));

@@ -1,5 +1,7 @@
 #include "object.h"
 #include <cstdlib>
+#include <cstring>
+#include "core/gc.h"
 #include <vector>
 #include "eval.h"
 #include "func.h"
@@ -87,9 +89,12 @@ static Series* rebind_copy(const Series* s, Frame* old_locals, Frame* new_locals
 
 static Value clone_function(const Value& fv, Frame* proto, Frame* obj) {
     Func* old = fv.fn;
-    Func* f = static_cast<Func*>(malloc(sizeof(Func)));
-    if (!f) raise_no_memory();
+    Func* f = static_cast<Func*>(gc_alloc(GK_FUNC));
     *f = *old;
+    size_t nslots = (size_t)old->nslots + (size_t)old->nlocals + 1;  // each record frees its own
+    f->slots = static_cast<SlotInfo*>(malloc(sizeof(SlotInfo) * nslots));
+    if (!f->slots) raise_no_memory();
+    if (old->slots) memcpy(f->slots, old->slots, sizeof(SlotInfo) * nslots);
     f->refcount = 1;
     f->idiom = IDIOM_UNKNOWN;  // the copy has a body of its own
     f->idiom_data = nullptr;

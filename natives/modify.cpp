@@ -3,6 +3,7 @@
 #include "codec/mold.h"
 #include "core/frame.h"
 #include "core/raise.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "core/symbol.h"
 #include "eval/eval.h"
@@ -122,6 +123,8 @@ struct Scratch {
     }
     static Series*& spare() {
         static Series* keep = nullptr;
+        static bool rooted = (gc_root_pointer(reinterpret_cast<void* const*>(&keep)), true);
+        (void)rooted;
         return keep;
     }
     static Series* take() {

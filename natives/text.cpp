@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "core/compare.h"
+#include "core/gc.h"
 #include "core/raise.h"
 #include "core/series.h"
 #include "eval/eval.h"
@@ -159,6 +160,7 @@ NATIVE(n_sort) {
     }
     int64_t used = nrec * size;
     std::vector<Value> recs(ser_values(s.ser) + start, ser_values(s.ser) + start + used);
+    GcRootCells kept(recs.data(), recs.size());  // a comparator may change the series meanwhile
     std::vector<uint32_t> order = sort_order(recs.data(), nrec, size, key, m);
     if (m.unwound || s.ser->len < start + used) return;
     Value* dst = ser_values(s.ser) + start;

@@ -93,7 +93,7 @@ extern const NativeImpl lib_types[] = {
     {"detab", n_identity}, {"path", n_identity}, {"alias", n_identity}, {"secure", n_identity},
     {"protect", n_identity}, {"unprotect", n_identity}, {"encloak", n_identity},
     {"decloak", n_identity}, {"stylize", n_identity}, {"hide", n_identity},
-    {"comment", n_nothing}, {"trace", n_nothing}, {"stats", n_nothing}, {"recycle", n_nothing},
+    {"comment", n_nothing}, {"trace", n_nothing},
     {"read-io", n_nothing}, {"write-io", n_nothing}, {"update", n_nothing}, {"query", n_nothing},
     {"access-os", n_nothing}, {"browse", n_nothing}, {"set-browser-path", n_nothing},
     {"do-browser", n_nothing}, {"get-modes", n_nothing}, {"set-modes", n_nothing},

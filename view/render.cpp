@@ -147,8 +147,7 @@ static void draw_pane_face(ImageRec* im, Value child, int level) {
     if (img.type != T_IMAGE) return;
     Value off = face_pair(child, "offset", 0, 0);
     image_composite(im, img.img, off.pair.x, off.pair.y);
-    free(img.img->pixels);  // nothing else refers to the child's image
-    free(img.img);
+    img_free(img.img);  // nothing else refers to the child's image
 }
 
 static Value render_size(const Value& face) {
@@ -177,8 +176,7 @@ Value render_face(const Value& face, int level) {
     if (image.type == T_IMAGE) {
         ImageRec* tmp = scaled_face_image(image.img, im->width, im->height, effect);
         image_composite(im, tmp, 0, 0);
-        free(tmp->pixels);
-        free(tmp);
+        img_free(tmp);
     }
     Value draw = effect_draw_block(effect);
     if (draw.type == T_BLOCK) draw_run(im, draw);

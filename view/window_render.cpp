@@ -475,7 +475,7 @@ static void paint_face(const Value& face, Surface& s, int W, int H, const Value&
         for (int i = 0; i < H; i++) fill_rect(s, 0, i, W, 1, mix_row(fx.g1, fx.g2, i, H));
     if (fx.arrow) paint_arrow(s, W, H, fx);
     if (fx.draw.type == T_BLOCK && W > 0 && H > 0) {
-        std::unique_ptr<ImageRec, void (*)(ImageRec*)> im(image_new64(W, H), [](ImageRec* p) { free(p->pixels); free(p); });
+        std::unique_ptr<ImageRec, void (*)(ImageRec*)> im(image_new64(W, H), [](ImageRec* p) { img_free(p); });
         const uint8_t clear[4] = {0, 0, 0, 255};
         image_fill(im.get(), clear);
         draw_run(im.get(), fx.draw);

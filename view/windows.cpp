@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/frame.h"
+#include "core/gc.h"
 #include "core/raise.h"
 #include "core/series.h"
 #include "core/symbol.h"
@@ -412,6 +413,7 @@ void view_layout_children(ViewWindow* w) {
     if (pane.type == T_BLOCK) {
         ChildControl** tail = &w->children;
         std::vector<Value> kids(val_head(pane), val_head(pane) + val_len(pane));
+        GcRootCells kept_kids(kids.data(), kids.size());  // handlers may change the pane
         for (const Value& c : kids) {
             if (c.type != T_OBJECT) continue;
             set_field(c, "parent-face", w->face);
@@ -469,9 +471,18 @@ void view_sync_controls(ViewWindow* w) {
     }
 }
 
+// Window records live outside cells: their faces, and their controls' faces, are roots.
+static void trace_windows() {
+    for (ViewWindow* w = vm.windows; w; w = w->next) {
+        gc_mark_value(w->face);
+        for (ChildControl* c = w->children; c; c = c->next) gc_mark_value(c->face);
+    }
+}
+
 void view_show_one_window(const Value& face) {
     ViewWindow* w = window_of_face(face);
     if (!w) {
+        gc_add_tracer(trace_windows);
         w = new ViewWindow{face, nullptr, nullptr, false, false, vm.windows};
         vm.windows = w;
     }
@@ -507,6 +518,7 @@ void view_show_one_window(const Value& face) {
 void view_show(const Value& v) {
     if (v.type == T_BLOCK) {
         std::vector<Value> items(val_head(v), val_head(v) + val_len(v));
+        GcRootCells kept_items(items.data(), items.size());  // handlers may change the pane
         for (const Value& e : items) view_show(e);
         return;
     }
@@ -522,6 +534,7 @@ void view_show(const Value& v) {
         Value pane = face_field(screen, "pane");
         if (pane.type == T_BLOCK) {
             std::vector<Value> items(val_head(pane), val_head(pane) + val_len(pane));
+            GcRootCells kept_items(items.data(), items.size());  // handlers may change the pane
             for (const Value& e : items)
                 if (e.type == T_OBJECT) view_show_one_window(e);
         }

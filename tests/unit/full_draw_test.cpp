@@ -24,7 +24,7 @@ namespace {
 struct Img {
     ImageRec* rec;
     Img(int w, int h) : rec(img_new(w, h)) {}
-    ~Img() { free(rec->pixels), free(rec); }
+    ~Img() { img_free(rec); }
     const uint8_t* px(int x, int y) const { return rec->pixels + ((size_t)y * rec->width + x) * 4; }
     Target all() const { return target_of(rec, false, 0, 0, 0, 0); }
 };

@@ -1,0 +1,472 @@
+#include "gc.h"
+#include <pthread.h>
+#include <sys/mman.h>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+#include "error_rec.h"
+#include "frame.h"
+#include "image.h"
+#include "raise.h"
+#include "series.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define GC_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define GC_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define GC_POISON(p, n) ((void)(p), (void)(n))
+#define GC_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+// How the collector finds what is alive: mark and sweep, with precise roots plus a
+// conservative look at the machine stack.
+//
+// Natives hold values in C++ locals while they allocate (a copy being filled, an argument
+// taken apart, a frame being built), and there are hundreds of them: rooting each by hand
+// would be a fault waiting in every new native. So every word of the machine stack (and the
+// callee-saved registers, spilled onto it first) that points into a pool slot keeps that
+// record alive. A stray integer that looks like a pointer only keeps one record a little
+// longer. Records are never moved, so a conservative root is as good as a precise one.
+// Collections happen only inside gc_alloc (when the allocated volume passes an adaptive
+// threshold, or at each allocation under torture) and in gc_collect (recycle): at those
+// points every value a native uses is on the stack, in a register, or in one of:
+//
+//   - the root frame (every global word, `system`, the boot texts' definitions) and the
+//     current frame (vm.root, vm.current), so all objects, functions and their frames;
+//   - the argument stack from its base to vm.argsp: arguments being gathered, argument
+//     vectors of running calls, and the values a called function's frame held before
+//     (FrameSave), so recursion keeps every level's values;
+//   - the return slot (`return` unwinding), the trace block (an error's near block), the
+//     collect target (`keep`), the objects and series being molded;
+//   - the FFI series roots (memory whose address C code may keep);
+//   - cells and record locations registered by later code (gc_root_value, gc_root_pointer),
+//     buffers of natives' own (GcRootCells), and tracers of the layers above
+//     (gc_add_tracer: windows and their faces, ...).
+// Heap buffers of C++ code that no root lists are invisible: code that fills one with fresh
+// values lists it (GcRootCells: the scanner's and the boot image reader's stacks of open
+// blocks, sort's copy of the records) or pauses collection (GcPause). Spellings are interned and never freed.
+//
+// Pools: each kind of record has fixed-size slots in 256 KB aligned chunks; a chunk starts
+// with its header and a state byte per slot (allocated, marked), so "is this address one of
+// ours" is a hash lookup of the chunk plus a range check, and freed slots go on a free list.
+
+namespace {
+
+constexpr size_t kChunkShift = 18;
+constexpr size_t kChunk = size_t(1) << kChunkShift;
+constexpr uint8_t kAllocated = 1, kMarked = 2;
+constexpr uint64_t kMinThreshold = uint64_t(8) << 20;
+constexpr uint64_t kTortureSmall = 16384;
+
+struct Chunk {
+    char* slots;
+    uint32_t slot_size;
+    uint32_t nslots;
+    GcKind kind;
+    uint8_t state[1];  // nslots bytes follow
+};
+
+struct Pool {
+    uint32_t slot_size = 0;
+    void* free_list = nullptr;   // freed slots
+    char* fresh = nullptr;       // never used slots of the newest chunk, up to fresh_end
+    char* fresh_end = nullptr;
+    std::vector<Chunk*> chunks;
+    uint64_t live = 0;
+};
+
+struct WorkItem {
+    const void* record;
+    GcKind kind;
+};
+
+}  // namespace
+
+struct GcHeap {
+    Pool pools[GK_COUNT];
+    std::unordered_map<uintptr_t, Chunk*> chunk_map;
+    // Recent answers of the map by chunk number (records of one structure are mostly
+    // allocated together); emptied when a chunk is added.
+    static constexpr int kRecent = 256;
+    uintptr_t recent_key[kRecent];
+    Chunk* recent_chunk[kRecent];
+    uint64_t stack_words = 0;  // words of machine stack the last collection scanned
+    uintptr_t lo = UINTPTR_MAX, hi = 0;
+    std::vector<Value*> root_values;
+    std::vector<void* const*> root_pointers;
+    std::vector<void (*)()> tracers;
+    std::vector<WorkItem> work;
+    char* slab = nullptr;  // chunks are cut from 4 MB blocks given huge pages
+    size_t slab_left = 0;
+    pthread_t stack_thread{};
+    char* stack_top = nullptr;
+    uint64_t collections = 0, records_live = 0, bytes_live = 0, records_freed = 0;
+    uint64_t torture_tick = 0, torture_every = 1;
+};
+
+static size_t slot_size_of(GcKind k) {
+    size_t n = k == GK_SERIES ? sizeof(Series) : k == GK_FRAME ? sizeof(Frame)
+             : k == GK_FUNC ? sizeof(Func) : k == GK_ERROR ? sizeof(ErrorRec) : sizeof(ImageRec);
+    return (n + 7) & ~size_t(7);
+}
+
+static GcHeap& heap() {
+    if (!vm.gc_heap) {
+        vm.gc_heap = new GcHeap();
+        for (int k = 0; k < GK_COUNT; k++) vm.gc_heap->pools[k].slot_size = (uint32_t)slot_size_of((GcKind)k);
+    }
+    return *vm.gc_heap;
+}
+
+static Chunk* chunk_at(const void* p) { return reinterpret_cast<Chunk*>((uintptr_t)p & ~(uintptr_t)(kChunk - 1)); }
+
+constexpr size_t kSlab = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Chunk memory comes in large blocks advised to use huge pages: where a page fault costs
+// more than filling the page (virtual machines), small pages made big loads slow.
+static char* chunk_memory(GcHeap& h) {
+    if (h.slab_left < kChunk) {
+        h.slab = static_cast<char*>(aligned_alloc(kHugePage, kSlab));
+        if (!h.slab) raise_no_memory();
+        madvise(h.slab, kSlab, MADV_HUGEPAGE);
+        h.slab_left = kSlab;
+    }
+    char* mem = h.slab;
+    h.slab += kChunk;
+    h.slab_left -= kChunk;
+    return mem;
+}
+
+static void add_chunk(GcHeap& h, GcKind kind) {
+    Pool& pool = h.pools[kind];
+    char* mem = chunk_memory(h);
+    Chunk* c = reinterpret_cast<Chunk*>(mem);
+    uint32_t n = (uint32_t)((kChunk - sizeof(Chunk) - 16) / (pool.slot_size + 1));
+    c->slot_size = pool.slot_size;
+    c->nslots = n;
+    c->kind = kind;
+    memset(c->state, 0, n);
+    uintptr_t first = ((uintptr_t)(c->state + n) + 15) & ~uintptr_t(15);
+    c->slots = reinterpret_cast<char*>(first);
+    pool.fresh = c->slots;
+    pool.fresh_end = c->slots + (size_t)n * pool.slot_size;
+    pool.chunks.push_back(c);
+    h.chunk_map[(uintptr_t)mem >> kChunkShift] = c;
+    memset(h.recent_key, 0, sizeof h.recent_key);
+    if ((uintptr_t)mem < h.lo) h.lo = (uintptr_t)mem;
+    if ((uintptr_t)mem + kChunk > h.hi) h.hi = (uintptr_t)mem + kChunk;
+}
+
+static uint32_t slot_index(const Chunk* c, const void* p) {
+    return (uint32_t)(((uintptr_t)p - (uintptr_t)c->slots) / c->slot_size);
+}
+
+void* gc_alloc(GcKind kind) {
+    GcHeap& h = vm.gc_heap ? *vm.gc_heap : heap();
+    if (vm.gc_auto && (vm.gc_torture ? ++h.torture_tick >= h.torture_every : vm.gc_bytes_since >= vm.gc_threshold))
+        gc_collect();
+    Pool& pool = h.pools[kind];
+    void* r;
+    if (pool.free_list) {
+        r = pool.free_list;
+        GC_UNPOISON(r, pool.slot_size);
+        pool.free_list = *static_cast<void**>(r);
+    } else {
+        if (pool.fresh == pool.fresh_end) add_chunk(h, kind);
+        r = pool.fresh;
+        pool.fresh += pool.slot_size;
+    }
+    if (kind == GK_SERIES) memset(r, 0, sizeof(Series));  // the commonest, a constant size
+    else memset(r, 0, pool.slot_size);
+    Chunk* c = chunk_at(r);
+    c->state[slot_index(c, r)] = kAllocated;
+    pool.live++;
+    vm.gc_bytes_since += pool.slot_size;
+    return r;
+}
+
+static void release_slot(Pool& pool, Chunk* c, void* r) {
+    c->state[slot_index(c, r)] = 0;
+    memset(r, 0, pool.slot_size);  // a stale pointer to it reads empty fields
+    *static_cast<void**>(r) = pool.free_list;
+    pool.free_list = r;
+    GC_POISON(static_cast<char*>(r) + sizeof(void*), pool.slot_size - sizeof(void*));
+    pool.live--;
+}
+
+void gc_free(void* record) {
+    if (!record || !vm.gc_heap) return;
+    Chunk* c = chunk_at(record);
+    release_slot(vm.gc_heap->pools[c->kind], c, record);
+}
+
+// ---- marking ----------------------------------------------------------------------------
+
+// The chunk holding address p, or null when p lies in no pool.
+static Chunk* find_chunk(GcHeap& h, uintptr_t p) {
+    if (p < h.lo || p >= h.hi) return nullptr;
+    uintptr_t key = p >> kChunkShift;
+    int slot = (int)(key & (GcHeap::kRecent - 1));
+    if (h.recent_key[slot] == key) return h.recent_chunk[slot];
+    auto it = h.chunk_map.find(key);
+    Chunk* c = it == h.chunk_map.end() ? nullptr : it->second;
+    h.recent_key[slot] = key;
+    h.recent_chunk[slot] = c;
+    return c;
+}
+
+static void mark_address(GcHeap& h, uintptr_t p) {
+    Chunk* c = find_chunk(h, p);
+    if (!c || p < (uintptr_t)c->slots) return;
+    uint32_t i = slot_index(c, reinterpret_cast<void*>(p));
+    if (i >= c->nslots || c->state[i] != kAllocated) return;
+    c->state[i] = kAllocated | kMarked;
+    h.work.push_back({c->slots + (size_t)i * c->slot_size, c->kind});
+}
+
+void gc_mark_record(const void* record) {
+    if (record) mark_address(*vm.gc_heap, (uintptr_t)record);
+}
+
+void gc_mark_value(const Value& v) {
+    int t = v.type;
+    if (is_series_backed(t)) gc_mark_record(v.ser);
+    else if (is_word_type(t)) gc_mark_record(v.word.bind);
+    else if (t == T_OBJECT) gc_mark_record(v.obj);
+    else if (is_func_type(t) || t == T_OP) gc_mark_record(v.fn);
+    else if (t == T_ERROR) gc_mark_record(v.err);
+    else if (t == T_IMAGE) gc_mark_record(v.img);
+}
+
+void gc_mark_cells(const Value* cells, size_t n) {
+    for (size_t i = 0; i < n; i++) gc_mark_value(cells[i]);
+}
+
+static void trace(const WorkItem& w) {
+    switch (w.kind) {
+    case GK_SERIES: {
+        const Series* s = static_cast<const Series*>(w.record);
+        if (s->kind == SK_VALUES && s->data) gc_mark_cells(ser_values(s), (size_t)s->len);
+        break;
+    }
+    case GK_FRAME: {
+        const Frame* f = static_cast<const Frame*>(w.record);
+        gc_mark_record(f->parent);
+        if (f->values) gc_mark_cells(f->values, (size_t)f->count);
+        break;
+    }
+    case GK_FUNC: {
+        const Func* f = static_cast<const Func*>(w.record);
+        gc_mark_record(f->closure);
+        gc_mark_record(f->locals);
+        gc_mark_value(f->spec);
+        gc_mark_value(f->body);
+        break;
+    }
+    case GK_ERROR: gc_mark_record(static_cast<const ErrorRec*>(w.record)->near); break;
+    default: break;
+    }
+}
+
+static char* stack_top(GcHeap& h) {
+    pthread_t self = pthread_self();
+    if (h.stack_top && pthread_equal(self, h.stack_thread)) return h.stack_top;
+    pthread_attr_t attr;
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(self, &attr) == 0) {
+        pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
+    }
+    h.stack_thread = self;
+    h.stack_top = static_cast<char*>(addr) + size;
+    return h.stack_top;
+}
+
+__attribute__((noinline, no_sanitize_address)) static void scan_stack_from_here(GcHeap& h) {
+    uintptr_t from = (uintptr_t)__builtin_frame_address(0) & ~uintptr_t(7);
+    uintptr_t to = (uintptr_t)stack_top(h);
+    h.stack_words = to > from ? (to - from) / sizeof(uintptr_t) : 0;
+    for (uintptr_t p = from; p + sizeof(uintptr_t) <= to; p += sizeof(uintptr_t))
+        mark_address(h, *reinterpret_cast<const uintptr_t*>(p));
+}
+
+// The callee-saved registers are stored in this frame, above the scanning routine's.
+__attribute__((noinline)) static void scan_machine_stack(GcHeap& h) {
+    __builtin_unwind_init();
+    scan_stack_from_here(h);
+    asm volatile("" ::: "memory");
+}
+
+static void drain(GcHeap& h) {
+    while (!h.work.empty()) {
+        WorkItem w = h.work.back();
+        h.work.pop_back();
+        trace(w);
+    }
+}
+
+static void mark_roots(GcHeap& h) {
+    gc_mark_record(vm.root);
+    gc_mark_record(vm.current);
+    if (vm.arg_base && vm.argsp > vm.arg_base) gc_mark_cells(vm.arg_base, (size_t)(vm.argsp - vm.arg_base));
+    gc_mark_value(vm.return_slot);
+    gc_mark_record(vm.trace_blk);
+    gc_mark_value(vm.collect_target);
+    for (int i = 0; i < vm.mold_nobjects && i < kMoldMaxObjects; i++) gc_mark_record(vm.mold_objects[i]);
+    for (const Series* s : vm.mold_open) gc_mark_record(s);
+    if (vm.mold_open_deep)
+        for (const Series* s : *vm.mold_open_deep) gc_mark_record(s);
+    if (vm.ffi_series_roots)
+        for (const Series* s : *vm.ffi_series_roots) gc_mark_record(s);
+    for (Value* v : h.root_values) gc_mark_value(*v);
+    for (void* const* p : h.root_pointers) gc_mark_record(*p);
+    for (GcRootCells* r = vm.gc_root_cells; r; r = r->prev) {
+        if (r->vec) gc_mark_cells(r->vec->data(), r->vec->size());
+        else gc_mark_cells(r->cells, r->n);
+    }
+    drain(h);
+    for (size_t i = 0; i < h.tracers.size(); i++) {
+        h.tracers[i]();
+        drain(h);
+    }
+    scan_machine_stack(h);
+    drain(h);
+}
+
+// ---- sweeping ---------------------------------------------------------------------------
+
+static uint64_t finalize(GcKind kind, void* r) {
+    switch (kind) {
+    case GK_SERIES: {
+        ser_free_storage(static_cast<Series*>(r));
+        return 0;
+    }
+    case GK_FRAME: frm_free_storage(static_cast<Frame*>(r)); return 0;
+    case GK_FUNC: free(static_cast<Func*>(r)->slots); return 0;
+    case GK_IMAGE: free(static_cast<ImageRec*>(r)->pixels); return 0;
+    default: return 0;
+    }
+}
+
+static uint64_t storage_bytes(GcKind kind, const void* r) {
+    switch (kind) {
+    case GK_SERIES: {
+        const Series* s = static_cast<const Series*>(r);
+        return (uint64_t)s->cap * (uint64_t)elem_size(s->kind);
+    }
+    case GK_FRAME: return (uint64_t)static_cast<const Frame*>(r)->cap * (sizeof(Value) + sizeof(Symbol*));
+    case GK_IMAGE: {
+        const ImageRec* i = static_cast<const ImageRec*>(r);
+        return (uint64_t)i->width * (uint64_t)i->height * 4;
+    }
+    default: return 0;
+    }
+}
+
+static void sweep(GcHeap& h) {
+    uint64_t live = 0, bytes = 0;
+    for (int k = 0; k < GK_COUNT; k++) {
+        Pool& pool = h.pools[k];
+        for (Chunk* c : pool.chunks) {
+            for (uint32_t i = 0; i < c->nslots; i++) {
+                uint8_t st = c->state[i];
+                if (!st) continue;
+                void* r = c->slots + (size_t)i * c->slot_size;
+                if (st & kMarked) {
+                    c->state[i] = kAllocated;
+                    live++;
+                    bytes += c->slot_size + storage_bytes((GcKind)k, r);
+                } else {
+                    finalize((GcKind)k, r);
+                    release_slot(pool, c, r);
+                    h.records_freed++;
+                }
+            }
+        }
+    }
+    h.records_live = live;
+    h.bytes_live = bytes;
+}
+
+void gc_collect() {
+    if (vm.gc_paused || vm.gc_running) return;
+    GcHeap& h = heap();
+    vm.gc_running = true;
+    mark_roots(h);
+    sweep(h);
+    vm.gc_running = false;
+    h.collections++;
+    vm.gc_count++;
+    vm.frame_epoch++;  // a freed frame's address may come back as another frame
+    vm.gc_bytes_since = 0;
+    // The next collection comes after four times the live volume is allocated again: a
+    // program building a large structure marks it a few times only, and a steady loop
+    // stays near its live size plus the minimum.
+    vm.gc_threshold = 4 * h.bytes_live > kMinThreshold ? 4 * h.bytes_live : kMinThreshold;
+    // Torture collects at every allocation while the heap is small (every script of the
+    // tests); a script building a huge structure would make that quadratic, so there the
+    // interval grows with the live records and stack words beyond the first 16384.
+    h.torture_tick = 0;
+    uint64_t work = h.records_live + h.stack_words;  // deep recursion makes the stack long
+    h.torture_every = 1 + (work > kTortureSmall ? (work - kTortureSmall) / 256 : 0);
+}
+
+// ---- roots ------------------------------------------------------------------------------
+
+void gc_root_value(Value* cell) { heap().root_values.push_back(cell); }
+void gc_unroot_value(Value* cell) {
+    auto& v = heap().root_values;
+    for (size_t i = v.size(); i-- > 0;)
+        if (v[i] == cell) { v.erase(v.begin() + (ptrdiff_t)i); return; }
+}
+void gc_root_pointer(void* const* location) { heap().root_pointers.push_back(location); }
+void gc_unroot_pointer(void* const* location) {
+    auto& v = heap().root_pointers;
+    for (size_t i = v.size(); i-- > 0;)
+        if (v[i] == location) { v.erase(v.begin() + (ptrdiff_t)i); return; }
+}
+void gc_add_tracer(void (*trace_fn)()) {
+    auto& t = heap().tracers;
+    for (auto f : t)
+        if (f == trace_fn) return;
+    t.push_back(trace_fn);
+}
+
+GcPause::GcPause() { vm.gc_paused++; }
+GcPause::~GcPause() { vm.gc_paused--; }
+
+GcRootCells::GcRootCells(const Value* c, size_t count)
+    : cells(c), n(count), vec(nullptr), prev(vm.gc_root_cells) {
+    vm.gc_root_cells = this;
+}
+GcRootCells::GcRootCells(const std::vector<Value>* v) : cells(nullptr), n(0), vec(v), prev(vm.gc_root_cells) {
+    vm.gc_root_cells = this;
+}
+GcRootCells::~GcRootCells() { vm.gc_root_cells = prev; }
+
+GcStats gc_stats() {
+    GcHeap& h = heap();
+    GcStats s{};
+    s.collections = h.collections;
+    s.records_live = h.records_live;
+    s.bytes_live = h.bytes_live;
+    s.records_freed = h.records_freed;
+    s.allocated_since = vm.gc_bytes_since;
+    for (int k = 0; k < GK_COUNT; k++) {
+        s.pool_bytes += h.pools[k].chunks.size() * kChunk;
+        s.records_by_kind[k] = h.pools[k].live;
+    }
+    return s;
+}
+
+void gc_read_switches() {
+    const char* off = getenv("Q2_RECYCLE");
+    if (off && !strcmp(off, "off")) vm.gc_auto = false;
+    const char* torture = getenv("Q2_TORTURE");
+    if (torture && *torture && strcmp(torture, "0")) vm.gc_torture = true;
+}

@@ -1,0 +1,116 @@
+// The collector against what breaks collectors: values reachable only from C++ code
+// (locals, registered cells, a native's own buffer), cycles, and the switches. Freed
+// records are reused, so a value wrongly freed shows up as changed text.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "app/app.h"
+#include "codec/scan.h"
+#include "core/gc.h"
+#include "core/series.h"
+#include "eval/eval.h"
+
+namespace {
+
+void start() {
+    static bool started = [] { app_startup(); return true; }();
+    (void)started;
+}
+
+Value run(const char* code) {
+    start();
+    return ev_do(load_text(code, strlen(code)));
+}
+
+std::string text_of(const Value& v) { return std::string(ser_text(v.ser), (size_t)v.ser->len); }
+
+uint64_t live_series() { return gc_stats().records_by_kind[GK_SERIES]; }
+
+// Allocates and drops many strings, so any slot freed by mistake is handed out again and
+// overwritten.
+void churn() {
+    for (int i = 0; i < 20000; i++) (void)val_string("churn churn churn churn");
+    gc_collect();
+    for (int i = 0; i < 20000; i++) (void)val_string("overwrite overwrite overwrite");
+}
+
+TEST(Collector, FreesWhatNothingReaches) {
+    start();
+    gc_collect();
+    uint64_t before = live_series();
+    for (int i = 0; i < 5000; i++) {
+        Value b = val_block(4);
+        ser_append_value(b.ser, b);  // a block that contains itself
+        ser_append_value(b.ser, val_string("dropped"));
+    }
+    gc_collect();
+    EXPECT_LT(live_series(), before + 100);
+}
+
+TEST(Collector, KeepsLocalsRegisteredCellsAndBuffers) {
+    start();
+    Value local = val_string("held by a local");
+    static Value registered;
+    registered = val_block(2);
+    ser_append_value(registered.ser, val_string("held by a registered cell"));
+    gc_root_value(&registered);
+    std::vector<Value> buffer;
+    for (int i = 0; i < 100; i++) buffer.push_back(val_string(("buffer " + std::to_string(i)).c_str()));
+    {
+        GcRootCells kept(buffer.data(), buffer.size());
+        churn();
+        for (int i = 0; i < 100; i++) EXPECT_EQ(text_of(buffer[(size_t)i]), "buffer " + std::to_string(i));
+    }
+    EXPECT_EQ(text_of(local), "held by a local");
+    EXPECT_EQ(text_of(*ser_at(registered.ser, 0)), "held by a registered cell");
+    gc_unroot_value(&registered);
+}
+
+TEST(Collector, ScriptStructuresSurvive) {
+    Value v = run(
+        "o: make object! [me: none s: copy \"self\"] o/me: o "
+        "b: copy [1] append/only b b "
+        "mk: func [n] [func [] compose [(n) + 1]] g: mk 41 "
+        "p: none parse \"xyz\" [copy p to end] "
+        "e: try [1 / 0] "
+        "none");
+    (void)v;
+    churn();
+    Value r = run("reduce [o/me/me/s length? b/2/2 g p type? e]");
+    ASSERT_EQ(r.type, T_BLOCK);
+    EXPECT_EQ(text_of(*ser_at(r.ser, 0)), "self");
+    EXPECT_EQ(ser_at(r.ser, 1)->i, 2);
+    EXPECT_EQ(ser_at(r.ser, 2)->i, 42);
+    EXPECT_EQ(text_of(*ser_at(r.ser, 3)), "xyz");
+}
+
+TEST(Collector, PauseAndSwitchStopAutomaticCollection) {
+    start();
+    gc_collect();
+    uint64_t n = gc_stats().collections;
+    {
+        GcPause pause;
+        for (int i = 0; i < 400000; i++) (void)val_string("while paused");
+        gc_collect();  // nothing while paused
+    }
+    EXPECT_EQ(gc_stats().collections, n);
+    vm.gc_auto = false;
+    for (int i = 0; i < 400000; i++) (void)val_string("while off");
+    EXPECT_EQ(gc_stats().collections, n);
+    vm.gc_auto = true;
+    for (int i = 0; i < 400000; i++) (void)val_string("while on");
+    EXPECT_GT(gc_stats().collections, n);
+}
+
+TEST(Collector, TortureKeepsNativeArguments) {
+    start();
+    vm.gc_torture = true;
+    Value r = run("reduce [copy \"a\" rejoin [copy \"b\" form 12] mold reduce [copy \"c\"]]");
+    vm.gc_torture = false;
+    ASSERT_EQ(r.type, T_BLOCK);
+    EXPECT_EQ(text_of(*ser_at(r.ser, 1)), "b12");
+    EXPECT_EQ(text_of(*ser_at(r.ser, 2)), "[\"c\"]");
+}
+
+}  // namespace
