@@ -20,14 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Value block = load_text(reinterpret_cast<const char*>(data), size);
         ImageRec* img = img_new(37, 23);
         draw_run(img, block);
-        free(img->pixels), free(img);
+        img_free(img);
         for (int64_t i = 0, n = val_len(block); i < n; i++) {
             const Value& v = val_head(block)[i];
             if (v.type != T_PAIR) continue;
             // Sides kept small: the fuzzer looks for faults, not for memory limits.
             ImageRec* sized = img_new((int)(v.pair.x & 127), (int)(v.pair.y & 127));
             draw_run(sized, block);
-            free(sized->pixels), free(sized);
+            img_free(sized);
             break;
         }
     } catch (ScriptError&) {

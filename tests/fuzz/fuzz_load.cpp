@@ -58,6 +58,7 @@ static bool reads_back(const Value& v, bool exact) {
         return true;
     }
     if (!exact && v.type == T_TIME && (v.time.secs < 0 || v.time.nanos < 0)) return false;
+    if (v.type == T_TUPLE && v.count < 3) return false;  // one or two components have no notation
     if (v.type >= T_FILE && v.type <= T_TAG) {
         for (int64_t i = 0; i < val_len(v); i++) {
             uint8_t c = (uint8_t)val_text(v)[i];
