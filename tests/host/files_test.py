@@ -8,16 +8,9 @@ import sys
 import tempfile
 import time
 
+from checks import check, summary
+
 BINARY = os.path.abspath(sys.argv[1])
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name)
-    if not ok:
-        failures.append(name)
-        if detail:
-            print("     " + str(detail).replace("\n", "\n     "))
 
 
 def main():
@@ -52,8 +45,7 @@ def main():
         out, _ = c.communicate(b"1 + 1\n", timeout=30)
         text = out.decode("latin-1")
         check("Ctrl-C stops a read of an endless device", "interrupted" in text and "== 2" in text, text)
-    print("%d failed" % len(failures))
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -13,17 +13,10 @@ import tempfile
 import threading
 import time
 
+from checks import check, summary
+
 BINARY = os.path.abspath(sys.argv[1])
 BIG = bytes(range(256)) * 20000  # 5 MB, every byte value
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name)
-    if not ok:
-        failures.append(name)
-        if detail:
-            print("     " + str(detail).replace("\n", "\n     "))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -183,8 +176,7 @@ def main():
         text = out.decode("latin-1")
         check("Ctrl-C stops a URL read", "interrupted" in text and "== 2" in text, text)
         s.close()
-    print("%d failed" % len(failures))
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

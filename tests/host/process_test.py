@@ -9,18 +9,11 @@ import sys
 import tempfile
 import time
 
+from checks import check, summary
+
 BINARY = os.path.abspath(sys.argv[1])
-failures = []
 # Quotes, a semicolon, backquotes and $(...): a shell would run touch three times.
 HOSTILE = 'say "hi" \'there\'; touch semi `touch back` $(touch dollar).q'
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name)
-    if not ok:
-        failures.append(name)
-        if detail:
-            print("     " + str(detail).replace("\n", "\n     "))
 
 
 def quarn_string(text):
@@ -96,8 +89,7 @@ def main():
             out, _ = c.communicate(b"1 + 1\n", timeout=20)
             text = out.decode("latin-1")
             check("Ctrl-C stops " + what, "interrupted" in text and "== 2" in text, text)
-    print("%d failed" % len(failures))
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":
