@@ -197,6 +197,7 @@ void word_assign_set(const Value& word, const Value& v) {
 template <typename Want>
 static void bind_walk(Series* block, Frame* f, Want want) {
     stack_check();
+    ser_touch(block);
     for (int32_t i = 0; i < block->len; i++) {
         Value* v = ser_at(block, i);
         if (v->type == T_WORD || v->type == T_SET_WORD || v->type == T_GET_WORD) {

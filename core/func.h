@@ -22,7 +22,8 @@ enum FastOp : uint8_t {
 enum ApplyRule : uint8_t { APPLY_SPEC, APPLY_DO, APPLY_MAKE };
 // The conditionals, whose whole work is choosing a branch (call.h).
 enum BranchOp : uint8_t { BR_NONE, BR_IF, BR_UNLESS, BR_EITHER };
-enum Idiom : uint8_t { IDIOM_UNKNOWN, IDIOM_NONE, IDIOM_APPEND };  // see idiom.h
+// A user function body's plan (eval/plan.h): made on the second call, kept while it holds.
+enum PlanState : uint8_t { PLAN_UNKNOWN, PLAN_CALLED, PLAN_MADE, PLAN_NONE };
 
 // One slot of the argument vector: plain arguments first, then each refinement's
 // flag slot followed by its arguments; locals follow in a user function's frame.
@@ -32,6 +33,8 @@ struct SlotInfo {
     uint8_t is_ref;   // refinement flag slot
     uint8_t nrefargs; // for a refinement: arguments following it
 };
+
+struct Plan;
 
 struct Func {
     int32_t refcount;
@@ -57,8 +60,9 @@ struct Func {
     uint8_t branch_op;      // BranchOp
     uint8_t branch_plain;   // 0 not yet known; 1 its spec takes the plain arguments branch_op reads; 2 not
     uint8_t call_plain;     // 0 not yet known; 1 applied by the spec with evaluated arguments only; 2 not
-    uint8_t idiom;          // Idiom: a user function's body recognized when first called
-    void* idiom_data;
+    uint8_t data_only;      // a native whose routine runs no script code and reads or sets no word
+    uint8_t plan_state;     // PlanState
+    Plan* plan;             // a user function body's plan, one malloc'd block (eval/plan.cpp)
 };
 
 // What the evaluator may do for a native instead of calling its routine, declared in the
@@ -67,4 +71,7 @@ struct NativeTraits {
     uint8_t fast_op = FOP_NONE;       // FastOp: two operands computed inline (eval/call.h fast_op)
     uint8_t branch_op = BR_NONE;      // BranchOp: the arguments choose a branch (eval/call.h)
     uint8_t apply_rule = APPLY_SPEC;  // ApplyRule: arguments gathered by a rule of its own
+    // The routine works on the values it is given alone: it runs no script code, reads or
+    // sets no word and makes or grows no frame, so a function body's plan may call it.
+    uint8_t data_only = 0;
 };

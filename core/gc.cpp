@@ -347,7 +347,12 @@ static uint64_t finalize(GcKind kind, void* r) {
         return 0;
     }
     case GK_FRAME: frm_free_storage(static_cast<Frame*>(r)); return 0;
-    case GK_FUNC: free(static_cast<Func*>(r)->slots); return 0;
+    case GK_FUNC: {
+        Func* f = static_cast<Func*>(r);
+        free(f->slots);
+        free(f->plan);  // one block; the series it names are the body's own
+        return 0;
+    }
     case GK_IMAGE: free(static_cast<ImageRec*>(r)->pixels); return 0;
     default: return 0;
     }

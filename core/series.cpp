@@ -158,6 +158,7 @@ static void terminate(Series* s) {
 }
 
 void ser_append_value(Series* s, const Value& v) {
+    ser_touch(s);
     if (s->len >= s->cap) {
         Value copy = v;  // v may live inside this series
         ser_grow(s, (int64_t)s->len + 1);
@@ -192,6 +193,7 @@ int64_t ser_open_gap(Series* s, int64_t pos, int64_t n) {
     if (pos < 0) pos = 0;
     if (pos > s->len) pos = s->len;
     if (n <= 0) return pos;
+    ser_touch(s);
     ser_grow(s, (int64_t)s->len + n);
     int es = elem_size(s->kind);
     char* base = static_cast<char*>(s->data);
@@ -217,6 +219,7 @@ int64_t ser_remove(Series* s, int64_t pos, int64_t n) {
     if (pos >= s->len) return pos;
     if (n > s->len - pos) n = s->len - pos;
     if (n <= 0) return pos;
+    ser_touch(s);
     int es = elem_size(s->kind);
     char* base = static_cast<char*>(s->data);
     memmove(base + pos * es, base + (pos + n) * es, (size_t)(s->len - pos - n) * es);
@@ -227,6 +230,7 @@ int64_t ser_remove(Series* s, int64_t pos, int64_t n) {
 
 void ser_set_len(Series* s, int64_t n) {
     if (n < 0) n = 0;
+    ser_touch(s);
     ser_grow(s, n);
     if (s->kind == SK_VALUES && n > s->len)
         memset(ser_values(s) + s->len, 0, (size_t)(n - s->len) * sizeof(Value));

@@ -1,5 +1,6 @@
 // Growable buffers behind strings, binaries and blocks.
 #pragma once
+#include "state.h"
 #include "value.h"
 
 enum SeriesKind : int32_t { SK_BYTES = 3, SK_TEXT = 5, SK_VALUES = 10 };
@@ -12,6 +13,7 @@ struct Series {
     uint8_t kind;      // SeriesKind
     uint8_t lineflag;  // trailing line break, set by the text loader
     uint8_t packed;    // data lies in a shared block (never freed; moved out when it grows)
+    uint8_t watched;   // a function body's plan was made from these cells (eval/plan.cpp)
     void* data;
 };
 static_assert(sizeof(Series) == 24);
@@ -35,6 +37,12 @@ Series* ser_copy_range(const Series* s, int64_t from, int64_t n, int64_t min_cap
 void ser_retain(Series* s);
 void ser_release(Series* s);
 void ser_free_storage(Series* s);  // the collector frees the header itself
+
+// Every writer of a block's cells or length calls this first: a write to a block some plan
+// was made from moves the count the plans compare (eval/caches.h).
+inline void ser_touch(Series* s) {
+    if (s->watched) vm.block_writes++;
+}
 
 inline int elem_size(int kind) { return kind == SK_VALUES ? (int)sizeof(Value) : 1; }
 inline Value* ser_values(const Series* s) { return static_cast<Value*>(s->data); }

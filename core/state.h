@@ -40,6 +40,9 @@ struct Interp {
     // Raised whenever any frame gains or loses entries or moves its values (frames are never
     // freed), so a slot found for a word stays the word's slot while it holds (eval/caches.h).
     uint64_t frame_epoch = 1;
+    // Moved by every write to a block a function body's plan was made from (Series::watched,
+    // ser_touch): while it holds, no such block has changed (eval/caches.h).
+    uint64_t block_writes = 1;
 
     // ---- symbols and series storage (core/symbol.cpp, core/series.cpp)
     Symbol* symbol_first_table[kSymbolSlots] = {};  // the table until it first grows

@@ -44,11 +44,17 @@
 //   Stale when: never while the record lives, as a record's slots do not change after its
 //   spec is parsed; a record parsed again is a new record for natives (fn_make_native_*).
 //
-// The recognised append body (eval/idiom.cpp `Func::idiom`, `idiom_data`)
-//   Holds: copies of the cells of the body and of the branch each call evaluates, and the
-//   native slots its words were found at, with the epoch then.
-//   Stale when: any recorded cell differs in meaning (datatype, spelling, binding, or a
-//   series and index), a series changes length, the epoch moves and the words no longer
-//   find the same natives, or a slot holds another value. Checked at every call; any
-//   doubt evaluates the body as written.
+// A function body's plan (eval/plan.cpp `Func::plan`, `Func::plan_state`)
+//   Holds: for a user function whose body only calls natives marked data_only (with the
+//   operators and the conditionals), the operations that evaluate it: the slots its words
+//   were found at and the natives they held, the argument slots it reads as words, copies
+//   of the cells of each block and path it was made from (marked `Series::watched`), and
+//   the frame epoch then.
+//   Stale when: the epoch moved; a word that named a native holds anything else; a word or
+//   argument read for its value holds a function; the body's cells differ in meaning from
+//   the copies (checked before anything runs), or a branch block's do (checked when it is
+//   entered: it is then walked); a native of the run was given a watched block and the
+//   running statement list now reads differently (checked at the statement's end: the rest
+//   is then walked). A stale plan is made again once the epoch or the body moved, and the
+//   call walked while a word holds something else; the spec parsed again drops it.
 #pragma once

@@ -5,7 +5,6 @@
 #include "core/raise.h"
 #include "eval.h"
 #include "call.h"
-#include "idiom.h"
 #include "native.h"
 
 static constexpr int kMaxSlots = 500;
@@ -20,6 +19,9 @@ Func* fn_new() {
 // Walks the spec: plain arguments, then refinements with their arguments, then locals.
 void fn_parse_spec(Func* f, const Value& spec) {
     f->spec = spec;
+    free(f->plan);  // made for the old slots
+    f->plan = nullptr;
+    f->plan_state = PLAN_UNKNOWN;
     f->branch_plain = 0;
     f->call_plain = 0;
     SlotInfo args[256], refs[kMaxSlots], locals[256];
@@ -108,6 +110,7 @@ void fn_set_native_row(Func* f, int row) {
     // The shortcuts stand for the routines; without one the call raises as usual.
     f->fast_op = f->native_fn ? t.fast_op : (uint8_t)FOP_NONE;
     f->branch_op = f->native_fn ? t.branch_op : (uint8_t)BR_NONE;
+    f->data_only = f->native_fn ? t.data_only : 0;
     f->branch_plain = 0;
     f->call_plain = 0;
 }

@@ -16,6 +16,8 @@ struct NativeImpl {
     NativeTraits traits = {};
 };
 enum { kMaxQuickArgs = 3 };
+// The traits of a native whose routine works on the values it is given alone.
+constexpr NativeTraits kDataOnly = {.data_only = 1};
 
 // Parallel to the rows, filled from the family tables: vm.native_fns, vm.native_quick,
 // vm.native_traits (core/state.h); null: not implemented / none.

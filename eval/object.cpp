@@ -96,8 +96,8 @@ static Value clone_function(const Value& fv, Frame* proto, Frame* obj) {
     if (!f->slots) raise_no_memory();
     if (old->slots) memcpy(f->slots, old->slots, sizeof(SlotInfo) * nslots);
     f->refcount = 1;
-    f->idiom = IDIOM_UNKNOWN;  // the copy has a body of its own
-    f->idiom_data = nullptr;
+    f->plan_state = PLAN_UNKNOWN;  // the copy has a body of its own
+    f->plan = nullptr;
     f->closure = obj;
     f->locals = frm_new(obj, old->locals->count > 0 ? old->locals->count : 1);
     for (int i = 0; i < old->locals->count; i++) frm_add(f->locals, old->locals->names[i], old->locals->values[i]);

@@ -330,6 +330,8 @@ static void set_string_byte(const Value& v, int64_t k, const Value& n) {
 
 // Assigns n through the last selector s into v, which is held in *place (or null).
 static void assign_last(Value* place, Value v, const Value& s, Value* cell, const Value& n) {
+    // A date, pair or tuple changed in place may be a block's cell: plans compare again.
+    if (place && (v.type == T_DATE || v.type == T_PAIR || v.type == T_TUPLE || v.type == T_TIME)) vm.block_writes++;
     switch (v.type) {
     case T_OBJECT:
         if (s.type != T_WORD) return;
@@ -370,10 +372,12 @@ static void assign_last(Value* place, Value v, const Value& s, Value* cell, cons
     case T_BLOCK: case T_PAREN:
         if (v.type == T_BLOCK && s.type == T_WORD) {
             int32_t at = block_find_word(v, s);
+            ser_touch(v.ser);
             if (at >= 0 && at + 1 < v.ser->len) *ser_at(v.ser, at + 1) = n;
             else { ser_append_value(v.ser, s); ser_append_value(v.ser, n); }
         } else if (s.type == T_INTEGER) {
             if (s.i < 1 || s.i > val_len(v)) raise_error("out-of-range");
+            ser_touch(v.ser);
             *ser_at(v.ser, val_pos(v) + s.i - 1) = n;
         }
         return;

@@ -68,6 +68,14 @@ static int64_t clamp64(int64_t x, int64_t lo, int64_t hi) { return x < lo ? lo :
 
 static void move_to(Value* out, const Value& v, int64_t index) { *out = val_with_index(v, index); }
 
+// head and tail of a block or string: a new index, no argument vector.
+template <bool Tail>
+static bool quick_end(Value* out, const Value* a, int n) {
+    if (n != 1 || (a[0].type != T_BLOCK && a[0].type != T_STRING)) return false;
+    *out = val_with_index(a[0], Tail ? a[0].ser->len : 0);
+    return true;
+}
+
 NATIVE(n_head) {
     if (is_series_type(a[0].type)) move_to(out, a[0], 0);
     else *out = a[0];
@@ -263,6 +271,7 @@ static bool poke(const Value& v, const Value& index, const Value& data) {
     case T_BLOCK: case T_PAREN: {
         int64_t k = pick_arg(index, true);
         if (k < 1 || k > (int64_t)v.ser->len - v.index) return false;
+        ser_touch(v.ser);
         *ser_at(v.ser, v.index + k - 1) = data;
         return true;
     }
@@ -287,11 +296,17 @@ NATIVE(n_poke) {
 }
 
 extern const NativeImpl lib_series[] = {
-    {"head", n_head}, {"tail", n_tail}, {"next", n_next}, {"back", n_back}, {"skip", n_skip},
-    {"at", n_at}, {"index?", n_index_q}, {"head?", n_head_q}, {"tail?", n_tail_q},
-    {"empty?", n_empty_q}, {"length?", n_length_q, quick_length},
-    {"first", n_ordinal<0>}, {"second", n_ordinal<1>}, {"third", n_ordinal<2>},
-    {"fourth", n_ordinal<3>}, {"fifth", n_ordinal<4>}, {"sixth", n_ordinal<5>},
-    {"seventh", n_ordinal<6>}, {"eighth", n_ordinal<7>}, {"ninth", n_ordinal<8>},
-    {"tenth", n_ordinal<9>}, {"last", n_last}, {"pick", n_pick, quick_pick}, {"poke", n_poke},
+    {"head", n_head, quick_end<false>, kDataOnly}, {"tail", n_tail, quick_end<true>, kDataOnly},
+    {"next", n_next, nullptr, kDataOnly}, {"back", n_back, nullptr, kDataOnly},
+    {"skip", n_skip, nullptr, kDataOnly}, {"at", n_at, nullptr, kDataOnly},
+    {"index?", n_index_q, nullptr, kDataOnly}, {"head?", n_head_q, nullptr, kDataOnly},
+    {"tail?", n_tail_q, nullptr, kDataOnly}, {"empty?", n_empty_q, nullptr, kDataOnly},
+    {"length?", n_length_q, quick_length, kDataOnly},
+    {"first", n_ordinal<0>, nullptr, kDataOnly}, {"second", n_ordinal<1>, nullptr, kDataOnly},
+    {"third", n_ordinal<2>, nullptr, kDataOnly}, {"fourth", n_ordinal<3>, nullptr, kDataOnly},
+    {"fifth", n_ordinal<4>, nullptr, kDataOnly}, {"sixth", n_ordinal<5>, nullptr, kDataOnly},
+    {"seventh", n_ordinal<6>, nullptr, kDataOnly}, {"eighth", n_ordinal<7>, nullptr, kDataOnly},
+    {"ninth", n_ordinal<8>, nullptr, kDataOnly}, {"tenth", n_ordinal<9>, nullptr, kDataOnly},
+    {"last", n_last, nullptr, kDataOnly}, {"pick", n_pick, quick_pick, kDataOnly},
+    {"poke", n_poke, nullptr, kDataOnly},
     {nullptr, nullptr}};

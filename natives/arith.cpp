@@ -279,6 +279,6 @@ extern const NativeImpl lib_math[] = {
     {"greater-or-equal?", n_greater_or_equal_q, nullptr, {FOP_GREATER_EQUAL}},
     {"same?", n_same_q},
     {"strict-equal?", n_strict_equal_q}, {"strict-not-equal?", n_strict_not_equal_q},
-    {"and~", n_and}, {"or~", n_or}, {"xor~", n_xor}, {"not", n_not, quick_not},
+    {"and~", n_and}, {"or~", n_or}, {"xor~", n_xor}, {"not", n_not, quick_not, kDataOnly},
     {"complement", n_complement}, {"shift", n_shift},
     {nullptr, nullptr}};

@@ -222,6 +222,12 @@ Value insert_value(const Value& t, const Value& v, bool only) {
     return insert_into(t, v, !only, 1);
 }
 
+// One value into a block or string, no refinement: insert_into without an argument vector.
+static bool quick_insert(Value* out, const Value* a, int n) {
+    if (n != 2 || (a[0].type != T_BLOCK && a[0].type != T_STRING)) return false;
+    *out = insert_into(a[0], a[1], true, 1);
+    return true;
+}
 
 NATIVE(n_insert) {
     if (a[0].type == T_OBJECT && vm.port_insert_hook && vm.port_insert_hook(a[0], a[1], out)) return;
@@ -345,7 +351,10 @@ NATIVE(n_remove_each) {
         }
         if (c.r >= s->len) break;
         if (!truthy(res)) {
-            if (c.w != c.r) *ser_at(s, c.w) = *ser_at(s, c.r);
+            if (c.w != c.r) {
+                ser_touch(s);
+                *ser_at(s, c.w) = *ser_at(s, c.r);
+            }
             c.w++;
         }
         c.r++;
@@ -353,5 +362,6 @@ NATIVE(n_remove_each) {
 }
 
 extern const NativeImpl lib_modify[] = {
-    {"insert", n_insert}, {"append", n_append}, {"change", n_change}, {"remove", n_remove},
-    {"clear", n_clear},   {"copy", n_copy},     {"remove-each", n_remove_each}, {nullptr, nullptr}};
+    {"insert", n_insert, quick_insert, kDataOnly}, {"append", n_append, nullptr, kDataOnly},
+    {"change", n_change, nullptr, kDataOnly}, {"remove", n_remove, nullptr, kDataOnly},
+    {"clear", n_clear, nullptr, kDataOnly},   {"copy", n_copy},     {"remove-each", n_remove_each}, {nullptr, nullptr}};

@@ -163,6 +163,7 @@ NATIVE(n_sort) {
     GcRootCells kept(recs.data(), recs.size());  // a comparator may change the series meanwhile
     std::vector<uint32_t> order = sort_order(recs.data(), nrec, size, key, m);
     if (m.unwound || s.ser->len < start + used) return;
+    ser_touch(s.ser);
     Value* dst = ser_values(s.ser) + start;
     for (int64_t r = 0; r < nrec; r++)
         std::copy_n(recs.data() + (int64_t)order[(size_t)r] * size, size, dst + r * size);
@@ -184,6 +185,7 @@ NATIVE(n_reverse) {
         else if (is_series_backed(range->type)) to = std::min<int64_t>(to, range->index);
     }
     if (to <= from) return;
+    ser_touch(v.ser);
     if (v.type == T_BLOCK) std::reverse(ser_values(v.ser) + from, ser_values(v.ser) + to);
     else std::reverse(ser_bytes(v.ser) + from, ser_bytes(v.ser) + to);
 }

@@ -242,6 +242,7 @@ void handle_notice(const PfNotice* n) {
                 if (same_face(val_head(pane)[i], f.window->face)) {
                     Series* s = pane.ser;
                     int64_t at = val_pos(pane) + i;
+                    ser_touch(s);
                     for (int64_t k = at; k + 1 < s->len; k++) *ser_at(s, k) = *ser_at(s, k + 1);
                     ser_set_len(s, s->len - 1);
                     break;

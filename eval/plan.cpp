@@ -1,0 +1,837 @@
+// Function bodies that only call natives, run without walking them. Script functions such
+// as the boot block's `append` are small bodies of native calls that run in the inner loops
+// of most scripts; walking such a body costs far more than the natives' own work. So a
+// body made of calls of natives whose routines work on their values alone (the `data_only`
+// trait, the two-operand operators, the conditionals with literal branch blocks), the
+// function's own arguments, words holding plain values and literals is compiled, on the
+// function's second call, into a plan: a short list of operations on registers (the
+// argument vector, the literals, one register per result), every word resolved as
+// evaluating it would resolve it. Nothing here knows any native or any text: a function of
+// the same shape, however spelled or laid out, gets the same plan.
+//
+// What a plan assumes is checked before anything runs (plan_holds):
+// - the frame epoch is the one it was made at, so each slot found for a word is still that
+//   word's slot, in the word's own frame and in the infix look from the function's frame;
+// - each word that named a native still holds that native, each global word read for its
+//   value holds no function, and each argument read as a word holds no function (a
+//   function there would take arguments: another plan);
+// - the body's cells say what they said (compared with copies; a word's position hint may
+//   differ, the cell's meaning may not).
+// A branch block that is a statement of its own is compared when it is entered; when it has
+// changed, it is walked instead. Nothing a plan runs can set a word or run script code, so
+// what held at the start holds to the end, with one exception: a native may write a block
+// the plan was made from (the body given to it as a series). Such blocks are marked
+// `Series::watched`; after a call that was given one, the blocks of the running statement
+// list are compared again at the statement's end and, when they changed, the rest of the
+// list is walked as it now reads. A plan that no longer holds is made again once; a body
+// that cannot be planned is walked from then on.
+#include "plan.h"
+#include <emmintrin.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "call.h"
+#include "core/series.h"
+#include "eval.h"
+#include "native.h"
+
+namespace {
+
+enum OpCode : uint8_t {
+    OP_QUICK,   // a native's quick answer on in[0..n); its routine when the answer declines
+    OP_FAST,    // a two-operand native computed inline (fast_op)
+    OP_VECTOR,  // a native through its argument vector: (slot, register) pairs and flags in the pool
+    OP_LOAD,    // a word's value read from its slot
+    OP_MOVE,
+    OP_NONE,    // none!: a conditional whose branch is not taken
+    OP_TEST,    // jump to target unless truthy(in[0]) is aux
+    OP_JUMP,
+    OP_ENTER,   // a statement-level branch entered: its blocks compared, else it is walked
+    OP_STMT,    // a statement of a list of its own ended: Ctrl-C, and the blocks compared
+                // again after a write to one
+    OP_END,     // the body's value is in[0]
+};
+
+struct PlanOp {
+    uint8_t code;
+    uint8_t n;        // OP_QUICK, OP_FAST: operands in in[]; OP_VECTOR: pairs in the pool
+    uint8_t aux;      // OP_FAST: FastOp; OP_TEST: the truth that falls through; OP_STMT: the
+                      // body's own list; OP_END: a last statement read here, checked first
+    uint8_t nrefs;    // OP_VECTOR: refinement flag slots in the pool after the pairs
+    int16_t out;      // register written
+    int16_t in[3];    // registers read
+    int16_t count;    // OP_VECTOR: the count the routine is given
+    int16_t cells;    // OP_VECTOR: cells of its argument vector
+    int32_t target;   // OP_TEST, OP_JUMP; OP_ENTER, OP_STMT: the end of their statement list
+    int32_t pos;      // trace position in blk; OP_STMT: the next statement's position
+    int32_t seq;      // OP_ENTER, OP_STMT: the statement list; OP_VECTOR: first pool entry
+    Series* blk;      // where evaluating the operation stands (the trace block)
+    union {
+        Func* fn;           // OP_QUICK, OP_FAST, OP_VECTOR
+        const Value* slot;  // OP_LOAD
+    };
+};
+
+enum GuardKind : uint8_t { G_NATIVE, G_VALUE };
+
+// A word's slot and what it must still hold: that native, or no function.
+struct PlanGuard {
+    const Value* slot;
+    Func* fn;
+    uint8_t kind;
+};
+
+// A block or path a statement list was made from, and where the copy of its cells is.
+struct PlanSource {
+    Series* ser;
+    int32_t len;
+    int32_t at;
+};
+
+// A statement list: its sources (its block, the paths in it, and the blocks of branches
+// nested in its statements' arguments), compared together.
+struct PlanSeq {
+    int32_t first, n;
+};
+
+constexpr int kMaxOps = 96;                    // small bodies only
+constexpr int kMaxRegs = 48;
+constexpr uintptr_t kStackMargin = 64 * 1024;  // room the natives of a run may take
+
+}  // namespace
+
+// One malloc'd block (the collector frees it with its function): this header, then the
+// arrays it points into.
+struct Plan {
+    uint64_t epoch;
+    uint64_t writes;       // vm.block_writes when the sources were last found unchanged
+    Series* body;
+    int32_t nops, nguards, nnatives, nargs_read, nseqs, nsources, ncells, nconsts, npool, nregs, nslots, depth;
+    Value* cells;          // copies of the sources' cells
+    Value* consts;         // the literals, and the registers they are put in
+    int16_t* const_regs;
+    PlanOp* ops;
+    PlanGuard* guards;
+    int16_t* args_read;    // argument slots read as words: they must hold no function
+    PlanSeq* seqs;         // seqs[0]: the body's
+    PlanSource* sources;
+    int16_t* pool;
+};
+
+namespace {
+
+// ---- making a plan ----------------------------------------------------------------
+
+struct Maker {
+    Func* f;
+    std::vector<PlanOp> ops;
+    std::vector<PlanGuard> guards;
+    std::vector<int16_t> args_read;
+    std::vector<PlanSeq> seqs;
+    std::vector<std::vector<Series*>> seq_sources;
+    std::vector<Value> consts;
+    std::vector<int16_t> const_regs;
+    std::vector<int16_t> pool;
+    int nregs;
+    int depth = 0, max_depth = 0;
+    bool ok = true;
+
+    explicit Maker(Func* fn) : f(fn), nregs(fn->nslots) {}
+
+    int fail() {
+        ok = false;
+        return 0;
+    }
+
+    int reg() {
+        if (nregs >= kMaxRegs) return fail();
+        return nregs++;
+    }
+
+    int emit(const PlanOp& op) {
+        if (ops.size() >= kMaxOps) return fail();
+        ops.push_back(op);
+        return (int)ops.size() - 1;
+    }
+
+    void source(int seq, Series* s) {
+        for (Series* x : seq_sources[seq])
+            if (x == s) return;
+        seq_sources[seq].push_back(s);
+    }
+
+    void guard(const Value* slot, Func* fn, uint8_t kind) {
+        for (const PlanGuard& g : guards)
+            if (g.slot == slot) {
+                if (g.fn != fn || g.kind != kind) fail();  // cannot be both
+                return;
+            }
+        guards.push_back({slot, fn, kind});
+    }
+
+    void arg_read(int slot) {
+        for (int16_t a : args_read)
+            if (a == slot) return;
+        args_read.push_back((int16_t)slot);
+    }
+
+    int konst(const Value& v) {
+        int r = reg();
+        consts.push_back(v);
+        const_regs.push_back((int16_t)r);
+        return r;
+    }
+
+    // The argument slot a word's slot is, -1 for a slot of another frame, -2 for a local
+    // (which a call clears; a plan fills no frame).
+    int arg_slot(const Value* slot) const {
+        const Frame* fr = f->locals;
+        if (slot < fr->values || slot >= fr->values + fr->count) return -1;
+        int i = (int)(slot - fr->values);
+        return i < f->nslots ? i : -2;
+    }
+
+    // The slot a word cell evaluates from; null unless the infix look from the function's
+    // frame finds that slot too, or none (the plan checks only one slot per word).
+    Value* slot_of(Value* cell) {
+        Value* slot = word_resolve_hinted(cell);
+        Value* chain = frm_find_chain_cell(f->locals, cell);
+        if (!slot || (chain && chain != slot)) return nullptr;
+        return slot;
+    }
+
+    // The infix native the word at pos names in the infix look, or null.
+    Func* infix_at(Series* blk, int32_t pos) {
+        if (pos >= blk->len) return nullptr;
+        Value* cell = ser_at(blk, pos);
+        if (cell->type != T_WORD) return nullptr;
+        Value* chain = frm_find_chain_cell(f->locals, cell);
+        if (!chain || chain->type != T_NATIVE || !chain->fn->infix) return nullptr;
+        guard(chain, chain->fn, G_NATIVE);
+        return chain->fn;
+    }
+
+    // The value in dst: the last operation retargeted when it made it, else a move.
+    int into(int r, int dst) {
+        if (dst < 0 || r == dst) return r;
+        if (!ops.empty() && ops.back().out == r && r >= f->nslots && ops.back().code <= OP_LOAD) {
+            int writers = 0;  // a temporary the last operation alone writes (no literal, no branch)
+            for (const PlanOp& o : ops) writers += o.out == r && o.code <= OP_NONE;
+            for (int16_t c : const_regs) writers += c == r;
+            if (writers == 1) {
+                ops.back().out = (int16_t)dst;
+                return dst;
+            }
+        }
+        PlanOp m{};
+        m.code = OP_MOVE;
+        m.out = (int16_t)dst;
+        m.in[0] = (int16_t)r;
+        emit(m);
+        return dst;
+    }
+
+    // One expression, as ev_next takes it: an operand and the infix operators after it.
+    // `stmt`: the expression is a whole statement of list `seq`.
+    int expr(Series* blk, int32_t& pos, int seq, int dst, bool stmt) {
+        if (!ok || pos >= blk->len || ser_at(blk, pos)->type == T_SET_WORD) return fail();
+        int left = operand(blk, pos, seq, stmt, dst);
+        while (ok) {
+            Func* op = infix_at(blk, pos);
+            if (!op) break;
+            if (!op->fast_op && !op->data_only) return fail();
+            int32_t at = pos++;
+            if (pos >= blk->len) return fail();
+            int right = operand(blk, pos, seq, false, -1);
+            PlanOp n{};
+            n.blk = blk;
+            n.pos = pos - 1;
+            n.fn = op;
+            n.in[0] = (int16_t)left;
+            n.in[1] = (int16_t)right;
+            n.n = 2;
+            if (op->fast_op) {
+                n.code = OP_FAST;
+                n.aux = op->fast_op;
+            } else {  // as the walk applies an infix native: two arguments
+                n.code = OP_VECTOR;
+                n.count = 2;
+                n.cells = (int16_t)(op->nslots > 2 ? op->nslots : 2);
+                n.seq = (int32_t)pool.size();
+                n.n = 2;
+                pool.insert(pool.end(), {0, (int16_t)left, 1, (int16_t)right});
+            }
+            (void)at;
+            n.out = (int16_t)reg();
+            emit(n);
+            left = n.out;
+        }
+        return into(left, dst);
+    }
+
+    // One cell, as ev_cell evaluates it.
+    // `dst`: where the caller wants the value (a conditional's arms write it there).
+    int operand(Series* blk, int32_t& pos, int seq, bool stmt, int dst) {
+        Value* cell = ser_at(blk, pos++);
+        if (!is_active_type(cell->type)) return konst(*cell);
+        switch (cell->type) {
+        case T_LIT_WORD: return konst(val_with_type(*cell, T_WORD));
+        case T_GET_WORD:
+        case T_WORD: {
+            Value* slot = slot_of(cell);
+            if (!slot) return fail();
+            bool get = cell->type == T_GET_WORD;
+            if (!get && slot->type == T_NATIVE) return call(slot, nullptr, 0, blk, pos, seq, stmt, dst);
+            if (!get && is_func_type(slot->type)) return fail();
+            int arg = arg_slot(slot);
+            if (arg == -2) return fail();
+            if (arg >= 0) {
+                if (!get) arg_read(arg);
+                return arg;
+            }
+            if (!get) guard(slot, nullptr, G_VALUE);
+            PlanOp n{};
+            n.code = OP_LOAD;
+            n.slot = slot;
+            n.out = (int16_t)reg();
+            emit(n);
+            return n.out;
+        }
+        case T_PATH: return path_call(cell, blk, pos, seq, stmt, dst);
+        default: return fail();
+        }
+    }
+
+    // A path of a native's name and flag refinements, as path_eval applies it.
+    int path_call(Value* cell, Series* blk, int32_t& pos, int seq, bool stmt, int dst) {
+        Series* ps = cell->ser;
+        if (cell->index != 0 || ps->len < 2 || ser_at(ps, 0)->type != T_WORD) return fail();
+        source(seq, ps);
+        Value* slot = slot_of(ser_at(ps, 0));
+        if (!slot || slot->type != T_NATIVE) return fail();
+        Func* fn = slot->fn;
+        int refs[8];
+        int nrefs = 0;
+        for (int32_t i = 1; i < ps->len; i++) {
+            const Value& w = *ser_at(ps, i);
+            if (w.type != T_WORD || nrefs == 8) return fail();
+            int s = -1;
+            for (int k = fn->nargs; k < fn->nslots; k++)
+                if (fn->slots[k].is_ref && fn->slots[k].name == w.word.sym) s = k;
+            if (s < 0) return fail();
+            for (int r = 0; r < nrefs; r++)
+                if (refs[r] == s) return fail();
+            refs[nrefs++] = s;
+        }
+        return call(slot, refs, nrefs, blk, pos, seq, stmt, dst);
+    }
+
+    // A native named at a cell before pos, its arguments gathered from pos, as ev_apply_fn
+    // applies it (with the refinements a path named).
+    int call(Value* slot, const int* refs, int nrefs, Series* blk, int32_t& pos, int seq, bool stmt, int dst) {
+        Func* fn = slot->fn;
+        if (fn->is_routine || fn->apply_rule != APPLY_SPEC || !fn->native_fn || !fn->slots) return fail();
+        if (!fn->data_only && !fn->fast_op && !fn->branch_op) return fail();
+        for (int i = 0; i < fn->nargs; i++)
+            if (fn->slots[i].kind != ARG_EVAL) return fail();
+        guard(slot, fn, G_NATIVE);
+        if (++depth > max_depth) max_depth = depth;
+        int r = fn->branch_op ? branch(fn, nrefs, blk, pos, seq, stmt, dst) : native(fn, refs, nrefs, blk, pos, seq);
+        depth--;
+        if (fn->nrefs > 0 && pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) return fail();
+        return r;
+    }
+
+    int native(Func* fn, const int* refs, int nrefs, Series* blk, int32_t& pos, int seq) {
+        int in[16];
+        int slot_of_in[16];
+        int n = 0;
+        for (int i = 0; ok && i < fn->nargs; i++) {
+            if (n == 16) return fail();
+            slot_of_in[n] = i;
+            in[n++] = expr(blk, pos, seq, -1, false);
+        }
+        for (int r = 0; ok && r < nrefs; r++)
+            for (int k = 1; k <= fn->slots[refs[r]].nrefargs; k++) {
+                if (n == 16) return fail();
+                slot_of_in[n] = refs[r] + k;
+                in[n++] = expr(blk, pos, seq, -1, false);
+            }
+        if (!ok) return 0;
+        PlanOp op{};
+        op.blk = blk;
+        op.pos = pos - 1;  // the walk's trace stands at the last cell it read
+        op.fn = fn;
+        op.n = (uint8_t)n;
+        if (fn->fast_op && n == 2 && nrefs == 0) {
+            op.code = OP_FAST;
+            op.aux = fn->fast_op;
+        } else if (fn->quick && nrefs == 0 && n <= kMaxQuickArgs) {
+            op.code = OP_QUICK;
+        } else {
+            op.code = OP_VECTOR;
+            op.count = (int16_t)fn->nslots;
+            op.cells = (int16_t)arg_cells(fn);
+            op.seq = (int32_t)pool.size();
+            op.nrefs = (uint8_t)nrefs;
+            for (int k = 0; k < n; k++) pool.insert(pool.end(), {(int16_t)slot_of_in[k], (int16_t)in[k]});
+            for (int r = 0; r < nrefs; r++) pool.push_back((int16_t)refs[r]);
+        }
+        if (op.code != OP_VECTOR)
+            for (int k = 0; k < n; k++) op.in[k] = (int16_t)in[k];
+        op.out = (int16_t)reg();
+        emit(op);
+        return op.out;
+    }
+
+    // if, unless and either with literal branch blocks, as branch_op takes them.
+    int branch(Func* fn, int nrefs, Series* blk, int32_t& pos, int seq, bool stmt, int dst) {
+        if (nrefs != 0 || fn->nargs != (fn->branch_op == BR_EITHER ? 3 : 2)) return fail();
+        int cond = expr(blk, pos, seq, -1, false);
+        Series* arms[2] = {nullptr, nullptr};
+        for (int i = 1; ok && i < fn->nargs; i++) {
+            if (pos >= blk->len) return fail();
+            const Value* c = ser_at(blk, pos++);
+            if (c->type != T_BLOCK || c->index != 0) return fail();
+            if (infix_at(blk, pos)) return fail();  // the block would be an operand
+            arms[i - 1] = c->ser;
+        }
+        if (!ok) return 0;
+        int out = dst >= 0 ? dst : reg();
+        PlanOp test{};
+        test.code = OP_TEST;
+        test.in[0] = (int16_t)cond;
+        test.aux = fn->branch_op != BR_UNLESS;  // the truth that takes the first arm
+        int at_test = emit(test);
+        arm(arms[0], out, seq, stmt);
+        PlanOp jump{};
+        jump.code = OP_JUMP;
+        int at_jump = emit(jump);
+        if (!ok) return 0;
+        ops[at_test].target = (int32_t)ops.size();
+        if (arms[1]) {
+            arm(arms[1], out, seq, stmt);
+        } else {
+            PlanOp none{};
+            none.code = OP_NONE;
+            none.out = (int16_t)out;
+            emit(none);
+        }
+        if (!ok) return 0;
+        ops[at_jump].target = (int32_t)ops.size();
+        return out;
+    }
+
+    // A branch block: a statement list of its own, entered through OP_ENTER when the
+    // conditional is a statement; otherwise its cells are compared with the enclosing list's.
+    void arm(Series* b, int out, int seq, bool stmt) {
+        if (!stmt) {
+            source(seq, b);
+            statements(b, seq, out, false);
+            return;
+        }
+        int own = new_seq();
+        source(own, b);
+        PlanOp enter{};
+        enter.code = OP_ENTER;
+        enter.seq = own;
+        enter.blk = b;
+        enter.out = (int16_t)out;
+        int at = emit(enter);
+        statements(b, own, out, true);
+        if (ok) ops[at].target = (int32_t)ops.size();
+    }
+
+    int new_seq() {
+        seqs.push_back({0, 0});
+        seq_sources.emplace_back();
+        return (int)seqs.size() - 1;
+    }
+
+    // Each statement of a block, as ev_run_block evaluates them; the last one's value in
+    // out. `own`: the block is seq's own, so after a write to it the rest is walked from the
+    // next statement. `end`: the body's end operation, which answers a last statement that
+    // only reads a cell where it is, and checks for a walk before it.
+    void statements(Series* b, int seq, int out, bool own, PlanOp* end = nullptr) {
+        int32_t pos = 0;
+        if (b->len == 0) {  // an empty block is unset!
+            into(konst(val_unset()), out);
+            if (end) end->in[0] = (int16_t)out;
+            return;
+        }
+        std::vector<int> stmt_ends;
+        while (ok && pos < b->len) {
+            if (end && lone_read(b, pos)) {
+                end->aux = 1;
+                end->blk = b;
+                end->pos = pos;
+                end->in[0] = (int16_t)expr(b, pos, seq, -1, own);
+                return;
+            }
+            expr(b, pos, seq, out, own);
+            if (end && pos >= b->len) end->in[0] = (int16_t)out;
+            if (own && pos < b->len && !(end && lone_read(b, pos))) {
+                PlanOp s{};
+                s.code = OP_STMT;
+                s.seq = seq;
+                s.blk = b;
+                s.pos = pos;
+                s.out = (int16_t)out;
+                s.aux = end != nullptr;  // the body's own: the walk answers the call
+                stmt_ends.push_back(emit(s));
+            }
+        }
+        for (int at : stmt_ends)
+            if (ok) ops[at].target = (int32_t)ops.size();
+    }
+
+    // The cell at pos is the block's last and evaluating it only reads it or a word's value
+    // (the usual final `series`).
+    bool lone_read(Series* b, int32_t pos) {
+        if (pos + 1 != b->len) return false;
+        Value* c = ser_at(b, pos);
+        if (!is_active_type(c->type) || c->type == T_LIT_WORD) return true;
+        if (c->type != T_WORD && c->type != T_GET_WORD) return false;
+        Value* slot = slot_of(c);
+        return slot && (c->type == T_GET_WORD || !is_func_type(slot->type));
+    }
+};
+
+size_t round16(size_t n) { return (n + 15) & ~size_t(15); }
+
+template <typename T>
+T* carve(char*& at, size_t n) {
+    T* p = reinterpret_cast<T*>(at);
+    at += round16(sizeof(T) * n);
+    return p;
+}
+
+__attribute__((noinline)) Plan* make_plan(Func* f) {
+    if (f->body.type != T_BLOCK || f->body.index != 0 || !f->locals || f->locals->count < f->nslots ||
+        f->nslots > kMaxRegs / 2)
+        return nullptr;
+    Maker m(f);
+    {
+        ContextGuard cg(f->locals);  // unbound words resolve from the function's frame
+        int top = m.new_seq();
+        m.source(top, f->body.ser);
+        int out = m.reg();
+        PlanOp end{};
+        end.code = OP_END;
+        end.seq = top;
+        m.statements(f->body.ser, top, out, true, &end);
+        m.emit(end);
+    }
+    if (!m.ok) return nullptr;
+    std::vector<PlanSource> sources;
+    size_t ncells = 0;
+    for (size_t s = 0; s < m.seqs.size(); s++) {
+        m.seqs[s] = {(int32_t)sources.size(), (int32_t)m.seq_sources[s].size()};
+        for (Series* ser : m.seq_sources[s]) {
+            sources.push_back({ser, ser->len, (int32_t)ncells});
+            ncells += (size_t)ser->len;
+        }
+    }
+    size_t bytes = round16(sizeof(Plan)) + round16(sizeof(Value) * ncells) + round16(sizeof(Value) * m.consts.size()) +
+                   round16(sizeof(int16_t) * m.const_regs.size()) + round16(sizeof(PlanOp) * m.ops.size()) +
+                   round16(sizeof(PlanGuard) * m.guards.size()) + round16(sizeof(int16_t) * m.args_read.size()) +
+                   round16(sizeof(PlanSeq) * m.seqs.size()) + round16(sizeof(PlanSource) * sources.size()) +
+                   round16(sizeof(int16_t) * m.pool.size());
+    char* block = static_cast<char*>(aligned_alloc(16, round16(bytes)));
+    if (!block) return nullptr;
+    char* at = block;
+    Plan* p = carve<Plan>(at, 1);
+    p->epoch = vm.frame_epoch;
+    p->writes = vm.block_writes;
+    p->body = f->body.ser;
+    p->nops = (int32_t)m.ops.size();
+    p->nguards = (int32_t)m.guards.size();
+    std::stable_partition(m.guards.begin(), m.guards.end(), [](const PlanGuard& g) { return g.kind == G_NATIVE; });
+    p->nnatives = 0;
+    for (const PlanGuard& g : m.guards) p->nnatives += g.kind == G_NATIVE;
+    p->nargs_read = (int32_t)m.args_read.size();
+    p->nseqs = (int32_t)m.seqs.size();
+    p->nsources = (int32_t)sources.size();
+    p->ncells = (int32_t)ncells;
+    p->nconsts = (int32_t)m.consts.size();
+    p->npool = (int32_t)m.pool.size();
+    p->nregs = m.nregs;
+    p->nslots = f->nslots;
+    p->depth = m.max_depth;
+    p->cells = carve<Value>(at, ncells);
+    p->consts = carve<Value>(at, m.consts.size());
+    p->const_regs = carve<int16_t>(at, m.const_regs.size());
+    p->ops = carve<PlanOp>(at, m.ops.size());
+    p->guards = carve<PlanGuard>(at, m.guards.size());
+    p->args_read = carve<int16_t>(at, m.args_read.size());
+    p->seqs = carve<PlanSeq>(at, m.seqs.size());
+    p->sources = carve<PlanSource>(at, sources.size());
+    p->pool = carve<int16_t>(at, m.pool.size());
+    // The cells are copied last: resolving the words refreshed their hints.
+    for (size_t i = 0; i < sources.size(); i++) {
+        Series* s = sources[i].ser;
+        if (s->len > 0) memcpy(static_cast<void*>(p->cells + sources[i].at), s->data, sizeof(Value) * s->len);
+        s->watched = 1;
+    }
+    auto copy = [](auto* dst, const auto& v) {
+        if (!v.empty()) memcpy(static_cast<void*>(dst), v.data(), sizeof(v[0]) * v.size());
+    };
+    copy(p->consts, m.consts);
+    copy(p->const_regs, m.const_regs);
+    copy(p->ops, m.ops);
+    copy(p->guards, m.guards);
+    copy(p->args_read, m.args_read);
+    copy(p->seqs, m.seqs);
+    copy(p->sources, sources);
+    copy(p->pool, m.pool);
+    return p;
+}
+
+// ---- checking a plan ----------------------------------------------------------------
+
+// What evaluating a cell depends on: a word's datatype, spelling and binding; any other
+// cell's every byte but the flags (line breaks).
+bool same_meaning(const Value& now, const Value& was) {
+    if (now.type != was.type) return false;
+    if (is_word_type(now.type)) return now.word.sym == was.word.sym && now.word.bind == was.word.bind;
+    return now.index == was.index && memcmp(&now.i, &was.i, sizeof(Value) - offsetof(Value, i)) == 0;
+}
+
+// Some byte of the n cells differs from the copies (16-byte aligned).
+inline bool cells_differ(const Value* now, const Value* was, int32_t n) {
+    __m128i diff = _mm_setzero_si128();
+    for (int32_t i = 0; i < n; i++) {
+        const __m128i* a = reinterpret_cast<const __m128i*>(now + i);
+        const __m128i* b = reinterpret_cast<const __m128i*>(was + i);
+        diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(a), _mm_load_si128(b)));
+        diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(a + 1), _mm_load_si128(b + 1)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) != 0xFFFF;
+}
+
+// A hint or a line flag moved: the cells are compared by meaning and the copies refreshed.
+__attribute__((noinline)) bool same_meanings(const Series* s, Value* was) {
+    for (int32_t i = 0; i < s->len; i++)
+        if (!same_meaning(*ser_at(s, i), was[i])) return false;
+    memcpy(static_cast<void*>(was), s->data, sizeof(Value) * s->len);
+    return true;
+}
+
+// The statement list's blocks say what they said when the plan was made.
+inline bool seq_holds(Plan* p, int seq) {
+    const PlanSeq& q = p->seqs[seq];
+    for (int32_t i = q.first; i < q.first + q.n; i++) {
+        const PlanSource& s = p->sources[i];
+        Value* was = p->cells + s.at;
+        if (s.ser->len != s.len) return false;
+        if (cells_differ(ser_values(s.ser), was, s.len) && !same_meanings(s.ser, was)) return false;
+    }
+    return true;
+}
+
+constexpr uint64_t kFuncTypes = (1ull << T_FUNCTION) | (1ull << T_NATIVE) | (1ull << T_ROUTINE);
+inline bool holds_function(const Value& v) { return (kFuncTypes >> v.type) & 1; }
+
+// The words still hold what the plan was made for (the natives' guards come first).
+inline bool guards_hold(const Plan* p, const Value* args) {
+    bool ok = true;
+    int32_t i = 0;
+    for (; i < p->nnatives; i++) {
+        const PlanGuard& g = p->guards[i];
+        ok &= g.slot->fn == g.fn && g.slot->type == T_NATIVE;
+    }
+    for (; i < p->nguards; i++) ok &= !holds_function(*p->guards[i].slot);
+    for (int32_t k = 0; k < p->nargs_read; k++) ok &= !holds_function(args[p->args_read[k]]);
+    return ok;
+}
+
+// ---- running a plan -------------------------------------------------------------------
+
+// The rest of a statement list from pos, walked as call_user walks a body: the frame filled
+// with the arguments, in the function's context.
+__attribute__((noinline)) Value walk_on(Func* f, const Value* args, Series* blk, int32_t pos) {
+    Frame* fr = f->locals;
+    ArgMark mark;
+    FrameSave save(fr);
+    int n = f->nslots < fr->count ? f->nslots : fr->count;
+    for (int i = 0; i < n; i++) fr->values[i] = args[i];
+    ContextGuard cg(fr);
+    Value r = val_unset();
+    while (pos < blk->len && vm.unwind == 0) {
+        if (vm.interrupt_pending) {
+            vm.interrupt_pending = 0;
+            throw Interrupted{};
+        }
+        r = ev_next(blk, pos);
+    }
+    return r;
+}
+
+// A native's plain arguments, gathered for a quick answer that declined: the full call.
+__attribute__((noinline)) Value call_gathered(Func* fn, const Value* a, int n) {
+    ArgMark mark;
+    int cells = arg_cells(fn);
+    Value* v = argstack_alloc(cells);
+    cells_copy(v, a, n);
+    cells_clear(v + n, cells - n);
+    return call_native(fn, v, fn->nslots);
+}
+
+__attribute__((noinline)) Value call_vector(const Plan* p, const PlanOp& op, const Value* r) {
+    ArgMark mark;
+    Value* v = argstack_alloc(op.cells);
+    cells_clear(v, op.cells);
+    const int16_t* pool = p->pool + op.seq;
+    for (int k = 0; k < op.n; k++) {
+        v[pool[2 * k]] = r[pool[2 * k + 1]];
+    }
+    for (int k = 0; k < op.nrefs; k++) v[pool[2 * op.n + k]] = val_logic(true);
+    if (op.count == 2 && op.fn->infix) return fn_call(op.fn, v, 2);
+    return call_native(op.fn, v, op.count);
+}
+
+// A statement list's blocks, compared again when some watched block was written since the
+// plan last found them unchanged.
+inline bool unchanged(Plan* p, int seq) { return p->writes == vm.block_writes || seq_holds(p, seq); }
+
+// Runs the operations; answers the body's value. A walk of any part ends the plan's part in
+// every enclosing statement list: each walks on from its next statement.
+Value run(Plan* p, Func* f, const Value* args, Value* r) {
+    for (int32_t i = 0; i < p->nconsts; i++) r[p->const_regs[i]] = p->consts[i];
+    bool walked = false;  // some part was walked: the rest is walked too
+    const PlanOp* op = p->ops;
+    static const void* const labels[] = {&&quick, &&fast, &&vector, &&load, &&move, &&none,
+                                         &&test, &&jump, &&enter, &&stmt, &&end};
+#define NEXT goto* labels[op->code]
+    NEXT;
+quick: {
+    vm.trace_blk = op->blk;
+    vm.trace_pos = op->pos;
+    Value a[kMaxQuickArgs];
+    a[0] = r[op->in[0]];
+    if (op->n > 1) a[1] = r[op->in[1]];
+    if (op->n > 2) a[2] = r[op->in[2]];
+    if (!op->fn->quick(&r[op->out], a, op->n)) r[op->out] = call_gathered(op->fn, a, op->n);
+    op++;
+    NEXT;
+}
+fast:
+    vm.trace_blk = op->blk;
+    vm.trace_pos = op->pos;
+    r[op->out] = fast_op(op->aux, r[op->in[0]], r[op->in[1]]);
+    op++;
+    NEXT;
+vector:
+    vm.trace_blk = op->blk;
+    vm.trace_pos = op->pos;
+    r[op->out] = call_vector(p, *op, r);
+    op++;
+    NEXT;
+load:
+    r[op->out] = *op->slot;
+    op++;
+    NEXT;
+move:
+    r[op->out] = r[op->in[0]];
+    op++;
+    NEXT;
+none:
+    r[op->out] = val_none();
+    op++;
+    NEXT;
+test:
+    op = truthy(r[op->in[0]]) == (bool)op->aux ? op + 1 : p->ops + op->target;
+    NEXT;
+jump:
+    op = p->ops + op->target;
+    NEXT;
+enter:
+    if (!unchanged(p, op->seq)) {  // written by this run: walked as it reads now
+        r[op->out] = walk_on(f, args, op->blk, 0);
+        if (vm.unwind) return r[op->out];  // the walked part returned or threw
+        walked = true;
+        op = p->ops + op->target;
+        NEXT;
+    }
+    op++;
+    NEXT;
+stmt:
+    poll_interrupt();
+    if (walked || !unchanged(p, op->seq)) {
+        r[op->out] = walk_on(f, args, op->blk, op->pos);
+        if (vm.unwind || op->aux) return r[op->out];
+        walked = true;
+        op = p->ops + op->target;
+        NEXT;
+    }
+    op++;
+    NEXT;
+end:
+    if (op->aux && (walked || !unchanged(p, op->seq))) return walk_on(f, args, op->blk, op->pos);
+    return r[op->in[0]];
+#undef NEXT
+}
+
+// Every block the plan was made from is unchanged: the count of writes is taken as seen.
+__attribute__((noinline)) bool sources_hold(Plan* p) {
+    for (int32_t q = 0; q < p->nseqs; q++)
+        if (!seq_holds(p, q)) return false;
+    p->writes = vm.block_writes;
+    return true;
+}
+
+inline bool plan_holds(Plan* p, const Value* args) {
+    return p->epoch == vm.frame_epoch && (p->writes == vm.block_writes || sources_hold(p)) && guards_hold(p, args);
+}
+
+// The plan made again after the epoch moved or the body changed; false to walk this call.
+__attribute__((noinline)) bool replan(Func* f, const Value* args) {
+    Plan* old = f->plan;
+    if (old && old->epoch == vm.frame_epoch && (old->writes == vm.block_writes || sources_hold(old)))
+        return false;  // a word holds something else for now: walked until it holds again
+    free(old);
+    f->plan = make_plan(f);
+    f->plan_state = f->plan ? PLAN_MADE : PLAN_NONE;
+    return f->plan && plan_holds(f->plan, args);
+}
+
+}  // namespace
+
+bool plan_call(Func* f, Value* args, int count, Value* out) {
+    if (f->plan_state == PLAN_UNKNOWN) {  // functions called once are not planned
+        f->plan_state = PLAN_CALLED;
+        return false;
+    }
+    Plan* p = f->plan;
+    if (count != f->nslots || vm.unwind) return false;
+    if (!p || !plan_holds(p, args)) {
+        if (!replan(f, args)) return false;
+        p = f->plan;
+    }
+    char here;
+    if (vm.depth_left <= p->depth + 2 || (uintptr_t)&here < (uintptr_t)vm.stack_limit + kStackMargin)
+        return false;  // near the limits: the walk raises where it would
+    poll_interrupt();
+    Series* body = p->body;
+    {
+        // The registers: the argument vector itself when it is the argument stack's top
+        // (the usual call), the temporaries above it.
+        ArgMark mark;
+        Value* r = args;
+        if (args + count != vm.argsp) {
+            r = argstack_alloc(count);
+            cells_copy(r, args, count);
+        }
+        argstack_alloc(p->nregs - count);
+        *out = run(p, f, args, r);
+    }
+    if (vm.unwind == 2) {  // a walked part returned
+        vm.unwind = 0;
+        *out = vm.return_slot;
+    } else if (!vm.unwind) {
+        vm.trace_blk = body;  // where the walk would have left the trace
+        vm.trace_pos = body->len - 1;
+    }
+    return true;
+}
