@@ -168,30 +168,16 @@ static Q_HOT Func* infix_at(Value* cell) {
     return f->fn;
 }
 
-// The infix operators following a complete value r, the first being op (at pos); r is
-// updated in place (the caller's own cell, so no copies pass between the steps).
-static Q_HOT void infix_steps(Value& r, Func* op, Series* blk, int32_t& pos) {
-    for (;; op = infix_at(ser_at(blk, pos))) {
-        if (!op) break;
+// The infix operators following a complete value r, looked for at pos; r is updated in
+// place (the caller's own cell, so no copies pass between the steps). `op`: the first
+// operator when the caller has already found it.
+static Q_HOT void infix_chain(Value& r, Series* blk, int32_t& pos, Func* op = nullptr) {
+    while (op || (pos < blk->len && (op = infix_at(ser_at(blk, pos))))) {
         pos++;
         Value right = pos < blk->len ? ev_cell(blk, pos) : val_unset();
         if (op->fast_op) r = fast_op(op->fast_op, r, right);
         else apply_infix_call(op, &r, right);
-        if (pos >= blk->len) break;
-    }
-}
-
-// The infix operators following a complete value r. (The same steps as infix_steps, which
-// serves where the first operator is already known; this shape suits the evaluator's own
-// inlined uses.)
-static Q_HOT void infix_chain(Value& r, Series* blk, int32_t& pos) {
-    while (pos < blk->len) {
-        Func* op = infix_at(ser_at(blk, pos));
-        if (!op) break;
-        pos++;
-        Value right = pos < blk->len ? ev_cell(blk, pos) : val_unset();
-        if (op->fast_op) r = fast_op(op->fast_op, r, right);
-        else apply_infix_call(op, &r, right);
+        op = nullptr;
     }
 }
 
@@ -214,7 +200,7 @@ void ev_next_word(Value* out, Series* blk, int32_t& pos) {
     if (p < blk->len)
         if (Func* op = infix_at(ser_at(blk, p))) {
             Value r = *v;
-            infix_steps(r, op, blk, pos);
+            infix_chain(r, blk, pos, op);
             *out = r;
             return;
         }

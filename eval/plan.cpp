@@ -202,7 +202,7 @@ struct Maker {
     }
 
     // The infix native the word at pos names in the infix look, or null.
-    Func* infix_at(Series* blk, int32_t pos) {
+    Func* infix_after(Series* blk, int32_t pos) {
         if (pos >= blk->len) return nullptr;
         Value* cell = ser_at(blk, pos);
         if (cell->type != T_WORD) return nullptr;
@@ -238,7 +238,7 @@ struct Maker {
         if (!ok || pos >= blk->len || ser_at(blk, pos)->type == T_SET_WORD) return fail();
         int left = operand(blk, pos, seq, stmt, dst);
         while (ok) {
-            Func* op = infix_at(blk, pos);
+            Func* op = infix_after(blk, pos);
             if (!op) break;
             if (!op->fast_op && !op->data_only) return fail();
             int32_t at = pos++;
@@ -394,7 +394,7 @@ struct Maker {
             if (pos >= blk->len) return fail();
             const Value* c = ser_at(blk, pos++);
             if (c->type != T_BLOCK || c->index != 0) return fail();
-            if (infix_at(blk, pos)) return fail();  // the block would be an operand
+            if (infix_after(blk, pos)) return fail();  // the block would be an operand
             arms[i - 1] = c->ser;
         }
         if (!ok) return 0;
