@@ -351,6 +351,7 @@ static uint64_t finalize(GcKind kind, void* r) {
         Func* f = static_cast<Func*>(r);
         free(f->slots);
         free(f->plan);  // one block; the series it names are the body's own
+        free(f->idiom_data);
         return 0;
     }
     case GK_IMAGE: free(static_cast<ImageRec*>(r)->pixels); return 0;

@@ -75,10 +75,12 @@ struct PlanOp {
 
 enum GuardKind : uint8_t { G_NATIVE, G_VALUE };
 
-// A word's slot and what it must still hold: that native, or no function.
+// A word's slot and what it must still hold: that native (the first 16 bytes of the cell
+// as they were: its datatype and record), or no function.
 struct PlanGuard {
     const Value* slot;
     Func* fn;
+    uint64_t head[2];
     uint8_t kind;
 };
 
@@ -106,7 +108,9 @@ constexpr uintptr_t kStackMargin = 64 * 1024;  // room the natives of a run may 
 struct Plan {
     uint64_t epoch;
     uint64_t writes;       // vm.block_writes when the sources were last found unchanged
+    Plan* refined;         // the plan for calls with a refinement (this one: none given)
     Series* body;
+    int32_t nargs;         // the first refinement slot
     int32_t nops, nguards, nnatives, nargs_read, nseqs, nsources, ncells, nconsts, npool, nregs, nslots, depth;
     Value* cells;          // copies of the sources' cells
     Value* consts;         // the literals, and the registers they are put in
@@ -137,7 +141,10 @@ struct Maker {
     int depth = 0, max_depth = 0;
     bool ok = true;
 
-    explicit Maker(Func* fn) : f(fn), nregs(fn->nslots) {}
+    bool plain;           // no refinement is given: their slots hold none
+    bool called = false;  // a native's call was emitted (it may write a block of the plan)
+
+    Maker(Func* fn, bool no_refinements) : f(fn), nregs(fn->nslots), plain(no_refinements) {}
 
     int fail() {
         ok = false;
@@ -151,6 +158,7 @@ struct Maker {
 
     int emit(const PlanOp& op) {
         if (ops.size() >= kMaxOps) return fail();
+        called |= op.code == OP_QUICK || op.code == OP_FAST || op.code == OP_VECTOR;
         ops.push_back(op);
         return (int)ops.size() - 1;
     }
@@ -167,13 +175,22 @@ struct Maker {
                 if (g.fn != fn || g.kind != kind) fail();  // cannot be both
                 return;
             }
-        guards.push_back({slot, fn, kind});
+        PlanGuard g{slot, fn, {0, 0}, kind};
+        memcpy(g.head, slot, sizeof g.head);
+        guards.push_back(g);
     }
 
     void arg_read(int slot) {
         for (int16_t a : args_read)
             if (a == slot) return;
         args_read.push_back((int16_t)slot);
+    }
+
+    // The literal a register holds, or null.
+    const Value* literal(int r) const {
+        for (size_t i = 0; i < const_regs.size(); i++)
+            if (const_regs[i] == r) return &consts[i];
+        return nullptr;
     }
 
     int konst(const Value& v) {
@@ -286,8 +303,9 @@ struct Maker {
             if (!get && is_func_type(slot->type)) return fail();
             int arg = arg_slot(slot);
             if (arg == -2) return fail();
+            if (arg >= f->nargs && plain) return konst(val_none());
             if (arg >= 0) {
-                if (!get) arg_read(arg);
+                if (!get && !f->slots[arg].is_ref) arg_read(arg);  // a flag holds none or true
                 return arg;
             }
             if (!get) guard(slot, nullptr, G_VALUE);
@@ -367,7 +385,7 @@ struct Maker {
         if (fn->fast_op && n == 2 && nrefs == 0) {
             op.code = OP_FAST;
             op.aux = fn->fast_op;
-        } else if (fn->quick && nrefs == 0 && n <= kMaxQuickArgs) {
+        } else if (fn->quick && nrefs == 0 && n >= 1 && n <= kMaxQuickArgs) {
             op.code = OP_QUICK;
         } else {
             op.code = OP_VECTOR;
@@ -399,6 +417,19 @@ struct Maker {
         }
         if (!ok) return 0;
         int out = dst >= 0 ? dst : reg();
+        if (const Value* known = literal(cond)) {  // a refinement's flag: the arm is known
+            bool first = truthy(*known) == (fn->branch_op != BR_UNLESS);
+            Series* taken = first ? arms[0] : arms[1];
+            if (taken) {
+                arm(taken, out, seq, stmt);
+            } else {
+                PlanOp none{};
+                none.code = OP_NONE;
+                none.out = (int16_t)out;
+                emit(none);
+            }
+            return out;
+        }
         PlanOp test{};
         test.code = OP_TEST;
         test.in[0] = (int16_t)cond;
@@ -433,6 +464,10 @@ struct Maker {
         }
         int own = new_seq();
         source(own, b);
+        if (!called) {  // nothing has run since the plan's blocks were checked
+            statements(b, own, out, true);
+            return;
+        }
         PlanOp enter{};
         enter.code = OP_ENTER;
         enter.seq = own;
@@ -507,71 +542,79 @@ T* carve(char*& at, size_t n) {
     return p;
 }
 
-__attribute__((noinline)) Plan* make_plan(Func* f) {
-    if (f->body.type != T_BLOCK || f->body.index != 0 || !f->locals || f->locals->count < f->nslots ||
-        f->nslots > kMaxRegs / 2)
-        return nullptr;
-    Maker m(f);
-    {
-        ContextGuard cg(f->locals);  // unbound words resolve from the function's frame
-        int top = m.new_seq();
-        m.source(top, f->body.ser);
-        int out = m.reg();
-        PlanOp end{};
-        end.code = OP_END;
-        end.seq = top;
-        m.statements(f->body.ser, top, out, true, &end);
-        m.emit(end);
-    }
-    if (!m.ok) return nullptr;
+// Compiles the body; false when it cannot be planned.
+bool compile(Maker& m) {
+    Func* f = m.f;
+    ContextGuard cg(f->locals);  // unbound words resolve from the function's frame
+    int top = m.new_seq();
+    m.source(top, f->body.ser);
+    int out = m.reg();
+    PlanOp end{};
+    end.code = OP_END;
+    end.seq = top;
+    m.statements(f->body.ser, top, out, true, &end);
+    m.emit(end);
+    return m.ok;
+}
+
+struct Packing {
     std::vector<PlanSource> sources;
     size_t ncells = 0;
+    size_t bytes = 0;
+};
+
+Packing measure(Maker& m) {
+    Packing k;
     for (size_t s = 0; s < m.seqs.size(); s++) {
-        m.seqs[s] = {(int32_t)sources.size(), (int32_t)m.seq_sources[s].size()};
+        m.seqs[s] = {(int32_t)k.sources.size(), (int32_t)m.seq_sources[s].size()};
         for (Series* ser : m.seq_sources[s]) {
-            sources.push_back({ser, ser->len, (int32_t)ncells});
-            ncells += (size_t)ser->len;
+            k.sources.push_back({ser, ser->len, (int32_t)k.ncells});
+            k.ncells += (size_t)ser->len;
         }
     }
-    size_t bytes = round16(sizeof(Plan)) + round16(sizeof(Value) * ncells) + round16(sizeof(Value) * m.consts.size()) +
-                   round16(sizeof(int16_t) * m.const_regs.size()) + round16(sizeof(PlanOp) * m.ops.size()) +
-                   round16(sizeof(PlanGuard) * m.guards.size()) + round16(sizeof(int16_t) * m.args_read.size()) +
-                   round16(sizeof(PlanSeq) * m.seqs.size()) + round16(sizeof(PlanSource) * sources.size()) +
-                   round16(sizeof(int16_t) * m.pool.size());
-    char* block = static_cast<char*>(aligned_alloc(16, round16(bytes)));
-    if (!block) return nullptr;
-    char* at = block;
+    std::stable_partition(m.guards.begin(), m.guards.end(), [](const PlanGuard& g) { return g.kind == G_NATIVE; });
+    k.bytes = round16(sizeof(Plan)) + round16(sizeof(Value) * k.ncells) + round16(sizeof(Value) * m.consts.size()) +
+              round16(sizeof(int16_t) * m.const_regs.size()) + round16(sizeof(PlanOp) * m.ops.size()) +
+              round16(sizeof(PlanGuard) * m.guards.size()) + round16(sizeof(int16_t) * m.args_read.size()) +
+              round16(sizeof(PlanSeq) * m.seqs.size()) + round16(sizeof(PlanSource) * k.sources.size()) +
+              round16(sizeof(int16_t) * m.pool.size());
+    return k;
+}
+
+Plan* pack(const Maker& m, const Packing& k, char*& at) {
+    Func* f = m.f;
     Plan* p = carve<Plan>(at, 1);
     p->epoch = vm.frame_epoch;
     p->writes = vm.block_writes;
+    p->refined = p;
     p->body = f->body.ser;
+    p->nargs = f->nargs;
     p->nops = (int32_t)m.ops.size();
     p->nguards = (int32_t)m.guards.size();
-    std::stable_partition(m.guards.begin(), m.guards.end(), [](const PlanGuard& g) { return g.kind == G_NATIVE; });
     p->nnatives = 0;
     for (const PlanGuard& g : m.guards) p->nnatives += g.kind == G_NATIVE;
     p->nargs_read = (int32_t)m.args_read.size();
     p->nseqs = (int32_t)m.seqs.size();
-    p->nsources = (int32_t)sources.size();
-    p->ncells = (int32_t)ncells;
+    p->nsources = (int32_t)k.sources.size();
+    p->ncells = (int32_t)k.ncells;
     p->nconsts = (int32_t)m.consts.size();
     p->npool = (int32_t)m.pool.size();
     p->nregs = m.nregs;
     p->nslots = f->nslots;
     p->depth = m.max_depth;
-    p->cells = carve<Value>(at, ncells);
+    p->cells = carve<Value>(at, k.ncells);
     p->consts = carve<Value>(at, m.consts.size());
     p->const_regs = carve<int16_t>(at, m.const_regs.size());
     p->ops = carve<PlanOp>(at, m.ops.size());
     p->guards = carve<PlanGuard>(at, m.guards.size());
     p->args_read = carve<int16_t>(at, m.args_read.size());
     p->seqs = carve<PlanSeq>(at, m.seqs.size());
-    p->sources = carve<PlanSource>(at, sources.size());
+    p->sources = carve<PlanSource>(at, k.sources.size());
     p->pool = carve<int16_t>(at, m.pool.size());
     // The cells are copied last: resolving the words refreshed their hints.
-    for (size_t i = 0; i < sources.size(); i++) {
-        Series* s = sources[i].ser;
-        if (s->len > 0) memcpy(static_cast<void*>(p->cells + sources[i].at), s->data, sizeof(Value) * s->len);
+    for (const PlanSource& src : k.sources) {
+        Series* s = src.ser;
+        if (s->len > 0) memcpy(static_cast<void*>(p->cells + src.at), s->data, sizeof(Value) * s->len);
         s->watched = 1;
     }
     auto copy = [](auto* dst, const auto& v) {
@@ -583,8 +626,32 @@ __attribute__((noinline)) Plan* make_plan(Func* f) {
     copy(p->guards, m.guards);
     copy(p->args_read, m.args_read);
     copy(p->seqs, m.seqs);
-    copy(p->sources, sources);
+    copy(p->sources, k.sources);
     copy(p->pool, m.pool);
+    return p;
+}
+
+// Two plans in one block: for calls without a refinement (the usual ones, with the
+// refinements' slots taken as none), and for calls with one.
+__attribute__((noinline)) Plan* make_plan(Func* f) {
+    if (f->body.type != T_BLOCK || f->body.index != 0 || !f->locals || f->locals->count < f->nslots ||
+        f->nslots > kMaxRegs / 2)
+        return nullptr;
+    Maker plain(f, true), refined(f, false);
+    if (!compile(refined) || !compile(plain)) return nullptr;
+    Packing kp = measure(plain), kr = measure(refined);
+    char* block = static_cast<char*>(aligned_alloc(16, kp.bytes + kr.bytes));
+    if (!block) return nullptr;
+    char* at = block;
+    Plan* p = pack(plain, kp, at);
+    p->refined = pack(refined, kr, at);
+    return p;
+}
+
+// The plan for this call: the refined one when a refinement is given.
+inline Plan* for_call(Plan* p, const Value* args) {
+    for (int32_t i = p->nargs; i < p->nslots; i++)
+        if (args[i].type != T_NONE) return p->refined;
     return p;
 }
 
@@ -637,10 +704,14 @@ inline bool holds_function(const Value& v) { return (kFuncTypes >> v.type) & 1; 
 inline bool guards_hold(const Plan* p, const Value* args) {
     bool ok = true;
     int32_t i = 0;
+    uint64_t differ = 0;
     for (; i < p->nnatives; i++) {
         const PlanGuard& g = p->guards[i];
-        ok &= g.slot->fn == g.fn && g.slot->type == T_NATIVE;
+        uint64_t now[2];
+        memcpy(now, g.slot, sizeof now);
+        differ |= (now[0] ^ g.head[0]) | (now[1] ^ g.head[1]);
     }
+    ok &= differ == 0;
     for (; i < p->nguards; i++) ok &= !holds_function(*p->guards[i].slot);
     for (int32_t k = 0; k < p->nargs_read; k++) ok &= !holds_function(args[p->args_read[k]]);
     return ok;
@@ -695,82 +766,83 @@ __attribute__((noinline)) Value call_vector(const Plan* p, const PlanOp& op, con
 // plan last found them unchanged.
 inline bool unchanged(Plan* p, int seq) { return p->writes == vm.block_writes || seq_holds(p, seq); }
 
-// Runs the operations; answers the body's value. A walk of any part ends the plan's part in
-// every enclosing statement list: each walks on from its next statement.
-Value run(Plan* p, Func* f, const Value* args, Value* r) {
+// Runs the operations; the body's value in *out. A walk of any part ends the plan's part
+// in every enclosing statement list: each walks on from its next statement.
+Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
     for (int32_t i = 0; i < p->nconsts; i++) r[p->const_regs[i]] = p->consts[i];
     bool walked = false;  // some part was walked: the rest is walked too
-    const PlanOp* op = p->ops;
-    static const void* const labels[] = {&&quick, &&fast, &&vector, &&load, &&move, &&none,
-                                         &&test, &&jump, &&enter, &&stmt, &&end};
-#define NEXT goto* labels[op->code]
-    NEXT;
-quick: {
-    vm.trace_blk = op->blk;
-    vm.trace_pos = op->pos;
-    Value a[kMaxQuickArgs];
-    a[0] = r[op->in[0]];
-    if (op->n > 1) a[1] = r[op->in[1]];
-    if (op->n > 2) a[2] = r[op->in[2]];
-    if (!op->fn->quick(&r[op->out], a, op->n)) r[op->out] = call_gathered(op->fn, a, op->n);
-    op++;
-    NEXT;
-}
-fast:
-    vm.trace_blk = op->blk;
-    vm.trace_pos = op->pos;
-    r[op->out] = fast_op(op->aux, r[op->in[0]], r[op->in[1]]);
-    op++;
-    NEXT;
-vector:
-    vm.trace_blk = op->blk;
-    vm.trace_pos = op->pos;
-    r[op->out] = call_vector(p, *op, r);
-    op++;
-    NEXT;
-load:
-    r[op->out] = *op->slot;
-    op++;
-    NEXT;
-move:
-    r[op->out] = r[op->in[0]];
-    op++;
-    NEXT;
-none:
-    r[op->out] = val_none();
-    op++;
-    NEXT;
-test:
-    op = truthy(r[op->in[0]]) == (bool)op->aux ? op + 1 : p->ops + op->target;
-    NEXT;
-jump:
-    op = p->ops + op->target;
-    NEXT;
-enter:
-    if (!unchanged(p, op->seq)) {  // written by this run: walked as it reads now
-        r[op->out] = walk_on(f, args, op->blk, 0);
-        if (vm.unwind) return r[op->out];  // the walked part returned or threw
-        walked = true;
-        op = p->ops + op->target;
-        NEXT;
+    for (const PlanOp* op = p->ops;;) {
+        switch (op->code) {
+        case OP_QUICK: {
+            vm.trace_blk = op->blk;
+            vm.trace_pos = op->pos;
+            Func* fn = op->fn;
+            if (op->n == 1) {  // the operand where it is
+                const Value* a = &r[op->in[0]];
+                if (!fn->quick(&r[op->out], a, 1)) r[op->out] = call_gathered(fn, a, 1);
+            } else {
+                Value a[kMaxQuickArgs];
+                a[0] = r[op->in[0]];
+                a[1] = r[op->in[1]];
+                if (op->n > 2) a[2] = r[op->in[2]];
+                if (!fn->quick(&r[op->out], a, op->n)) r[op->out] = call_gathered(fn, a, op->n);
+            }
+            op++;
+            continue;
+        }
+        case OP_FAST:
+            vm.trace_blk = op->blk;
+            vm.trace_pos = op->pos;
+            r[op->out] = fast_op(op->aux, r[op->in[0]], r[op->in[1]]);
+            op++;
+            continue;
+        case OP_VECTOR:
+            vm.trace_blk = op->blk;
+            vm.trace_pos = op->pos;
+            r[op->out] = call_vector(p, *op, r);
+            op++;
+            continue;
+        case OP_LOAD: r[op->out] = *op->slot; op++; continue;
+        case OP_MOVE: r[op->out] = r[op->in[0]]; op++; continue;
+        case OP_NONE: r[op->out] = val_none(); op++; continue;
+        case OP_TEST:
+            op = truthy(r[op->in[0]]) == (bool)op->aux ? op + 1 : p->ops + op->target;
+            continue;
+        case OP_JUMP: op = p->ops + op->target; continue;
+        case OP_ENTER:
+            if (!unchanged(p, op->seq)) {  // written by this run: walked as it reads now
+                r[op->out] = walk_on(f, args, op->blk, 0);
+                if (vm.unwind) {  // the walked part returned or threw
+                    *out = r[op->out];
+                    return;
+                }
+                walked = true;
+                op = p->ops + op->target;
+                continue;
+            }
+            op++;
+            continue;
+        case OP_STMT:
+            poll_interrupt();
+            if (walked || !unchanged(p, op->seq)) {
+                r[op->out] = walk_on(f, args, op->blk, op->pos);
+                if (vm.unwind || op->aux) {
+                    *out = r[op->out];
+                    return;
+                }
+                walked = true;
+                op = p->ops + op->target;
+                continue;
+            }
+            op++;
+            continue;
+        case OP_END:
+            if (op->aux && (walked || !unchanged(p, op->seq))) *out = walk_on(f, args, op->blk, op->pos);
+            else *out = r[op->in[0]];
+            return;
+        default: __builtin_unreachable();
+        }
     }
-    op++;
-    NEXT;
-stmt:
-    poll_interrupt();
-    if (walked || !unchanged(p, op->seq)) {
-        r[op->out] = walk_on(f, args, op->blk, op->pos);
-        if (vm.unwind || op->aux) return r[op->out];
-        walked = true;
-        op = p->ops + op->target;
-        NEXT;
-    }
-    op++;
-    NEXT;
-end:
-    if (op->aux && (walked || !unchanged(p, op->seq))) return walk_on(f, args, op->blk, op->pos);
-    return r[op->in[0]];
-#undef NEXT
 }
 
 // Every block the plan was made from is unchanged: the count of writes is taken as seen.
@@ -787,28 +859,37 @@ inline bool plan_holds(Plan* p, const Value* args) {
 
 // The plan made again after the epoch moved or the body changed; false to walk this call.
 __attribute__((noinline)) bool replan(Func* f, const Value* args) {
-    Plan* old = f->plan;
+    Plan* old = f->plan ? for_call(f->plan, args) : nullptr;
     if (old && old->epoch == vm.frame_epoch && (old->writes == vm.block_writes || sources_hold(old)))
         return false;  // a word holds something else for now: walked until it holds again
-    free(old);
+    free(f->plan);
     f->plan = make_plan(f);
     f->plan_state = f->plan ? PLAN_MADE : PLAN_NONE;
-    return f->plan && plan_holds(f->plan, args);
+    return f->plan && plan_holds(for_call(f->plan, args), args);
+}
+
+// A call that is not the usual one: the first call, a plan to make again, or a word that
+// holds something else for now.
+__attribute__((noinline)) Plan* plan_for(Func* f, Value* args, int count) {
+    if (f->plan_state == PLAN_UNKNOWN) {  // functions called once are not planned
+        f->plan_state = PLAN_CALLED;
+        return nullptr;
+    }
+    if (count != f->nslots || vm.unwind) return nullptr;
+    Plan* p = f->plan ? for_call(f->plan, args) : nullptr;
+    if (p && plan_holds(p, args)) return p;
+    return replan(f, args) ? for_call(f->plan, args) : nullptr;
 }
 
 }  // namespace
 
 bool plan_call(Func* f, Value* args, int count, Value* out) {
-    if (f->plan_state == PLAN_UNKNOWN) {  // functions called once are not planned
-        f->plan_state = PLAN_CALLED;
-        return false;
-    }
     Plan* p = f->plan;
-    if (count != f->nslots || vm.unwind) return false;
-    if (!p || !plan_holds(p, args)) {
-        if (!replan(f, args)) return false;
-        p = f->plan;
-    }
+    if (p && count == p->nslots) p = for_call(p, args);
+    if (!(p && count == p->nslots && p->epoch == vm.frame_epoch && p->writes == vm.block_writes &&
+          guards_hold(p, args)) &&
+        !(p = plan_for(f, args, count)))
+        return false;
     char here;
     if (vm.depth_left <= p->depth + 2 || (uintptr_t)&here < (uintptr_t)vm.stack_limit + kStackMargin)
         return false;  // near the limits: the walk raises where it would
@@ -824,7 +905,7 @@ bool plan_call(Func* f, Value* args, int count, Value* out) {
             cells_copy(r, args, count);
         }
         argstack_alloc(p->nregs - count);
-        *out = run(p, f, args, r);
+        run(p, f, args, r, out);
     }
     if (vm.unwind == 2) {  // a walked part returned
         vm.unwind = 0;
