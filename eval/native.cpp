@@ -16,15 +16,15 @@ static const RowIndex& row_index() {
     static RowIndex ix;
     if (ix.first_by_id) return ix;
     Symbol* names[sizeof vm.native_fns / sizeof vm.native_fns[0]];
-    for (int i = 0; i < g_native_row_count; i++) {
-        names[i] = sym_intern(g_native_rows[i].name);
+    for (int i = 0; i < vm.native_row_count; i++) {
+        names[i] = sym_intern(vm.native_rows[i].name);
         if (names[i]->id >= ix.ids) ix.ids = names[i]->id + 1;
     }
     int16_t* first = static_cast<int16_t*>(malloc(sizeof(int16_t) * (ix.ids ? ix.ids : 1)));
     if (!first) raise_no_memory();
     for (uint32_t id = 0; id < ix.ids; id++) first[id] = -1;
     int16_t last[sizeof vm.native_fns / sizeof vm.native_fns[0]];  // by row: the chain's end
-    for (int i = 0; i < g_native_row_count; i++) {
+    for (int i = 0; i < vm.native_row_count; i++) {
         ix.next_same[i] = -1;
         int16_t& head = first[names[i]->id];
         if (head < 0) {
@@ -40,6 +40,11 @@ static const RowIndex& row_index() {
 
 static int first_row_of(const RowIndex& ix, const Symbol* s) {
     return s && s->id < ix.ids ? ix.first_by_id[s->id] : -1;
+}
+
+void reg_install_rows(const NativeRow* rows, int count) {
+    vm.native_rows = rows;
+    vm.native_row_count = count;
 }
 
 int reg_find_row(const char* name) {
