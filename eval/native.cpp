@@ -7,6 +7,7 @@
 // Rows by name, through the names' symbols: the first row of each symbol id, and for
 // every row the next row of the same name (several rows per name are possible).
 struct RowIndex {
+    const NativeRow* rows = nullptr;  // the rows indexed (vm.native_rows when made)
     int16_t* first_by_id = nullptr;  // -1: no row of that name
     uint32_t ids = 0;
     int16_t next_same[sizeof vm.native_fns / sizeof vm.native_fns[0]];
@@ -14,7 +15,10 @@ struct RowIndex {
 
 static const RowIndex& row_index() {
     static RowIndex ix;
-    if (ix.first_by_id) return ix;
+    if (ix.first_by_id && ix.rows == vm.native_rows) return ix;
+    free(ix.first_by_id);  // made before the rows were given, or for other rows
+    ix.first_by_id = nullptr;
+    ix.ids = 0;
     Symbol* names[sizeof vm.native_fns / sizeof vm.native_fns[0]];
     for (int i = 0; i < vm.native_row_count; i++) {
         names[i] = sym_intern(vm.native_rows[i].name);
@@ -35,6 +39,7 @@ static const RowIndex& row_index() {
         }
     }
     ix.first_by_id = first;
+    ix.rows = vm.native_rows;
     return ix;
 }
 
