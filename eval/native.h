@@ -5,8 +5,8 @@
 #include "eval/func.h"
 
 struct NativeRow { const char* name; const char* spec; };
-// The rows every other function here works on (vm.native_rows); given before any of them
-// is called, at most kNativeRowsMax of them.
+// The rows every other function here works on (vm.native_rows), at most kNativeRowsMax of
+// them; before they are given no name has a row.
 void reg_install_rows(const NativeRow* rows, int count);
 
 // Each native family exports a table ended by {nullptr, nullptr}. A row may add a quick
