@@ -17,6 +17,7 @@
 #include "host/hooks.h"
 #include "natives/registry.h"
 #include "natives/sets.h"
+#include "view/install.h"
 
 const char* const kVersionText = "2.7.8.3.1";
 const char* const kBuildTag = "demo7-2026-11-10";
@@ -83,7 +84,8 @@ static std::vector<uint8_t> names_the_boot_redefines(const Value& boot_text) {
 
 static void install_natives(const std::vector<uint8_t>& unbuilt) {
     reg_install_impls();
-    host_install_hooks();
+    host_install();
+    view_install();
     for (int i = 0; i < g_native_row_count; i++) {
         Symbol* name = sym_intern(g_native_rows[i].name);
         uint32_t id = name->canon->id;

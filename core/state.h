@@ -14,6 +14,7 @@
 
 struct Editor;
 struct Frame;
+struct NativeRow;
 struct Series;
 struct Symbol;
 struct StructRec;
@@ -76,6 +77,10 @@ struct Interp {
     Value* argsp = nullptr;         // top of the argument stack (eval/eval.cpp)
     int catch_depth = 0;            // `catch` blocks running, for throw's no-catch
     Func* running_native = nullptr; // the native whose routine runs, for fn_ref_used
+    // The native rows (name and spec text), given at start-up by the layer that defines
+    // them (eval/native.h: reg_install_rows).
+    const NativeRow* native_rows = nullptr;
+    int native_row_count = 0;
     // The native table's routines, quick answers and traits, parallel to the rows; filled
     // at start-up from the family tables (eval/native.*).
     NativeFn native_fns[kNativeRowsMax] = {};
@@ -120,6 +125,11 @@ struct Interp {
     int render_depth = 0;           // nested panes being rendered
 
     // ---- extension hooks, filled by the layers that provide them; null: not available
+    // The host path a file! or string! names, relative ones against system/script/path
+    // (do and load of a file); it raises access-denied where files are out of reach.
+    std::string (*file_path_hook)(const Value& file) = nullptr;
+    // When path names a directory: its listing as load gives it, or the error cannot-open.
+    bool (*dir_source_hook)(const std::string& path, Value* out) = nullptr;
     bool (*load_image_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;  // PNG/JPEG/...
     bool (*load_wav_hook)(const uint8_t* data, size_t n, Value* out) = nullptr;    // WAV sounds
     bool (*load_library_hook)(const char* name, Value* out) = nullptr;  // load/library

@@ -105,7 +105,7 @@ void fn_set_native_row(Func* f, int row) {
     f->native_fn = row >= 0 ? vm.native_fns[row] : nullptr;  // null: not implemented
     f->quick = f->native_fn ? vm.native_quick[row] : nullptr;
     static const NativeTraits none;
-    const NativeTraits& t = row >= 0 && row < g_native_row_count ? vm.native_traits[row] : none;
+    const NativeTraits& t = row >= 0 && row < vm.native_row_count ? vm.native_traits[row] : none;
     f->apply_rule = t.apply_rule;
     // The shortcuts stand for the routines; without one the call raises as usual.
     f->fast_op = f->native_fn ? t.fast_op : (uint8_t)FOP_NONE;
@@ -118,10 +118,10 @@ void fn_set_native_row(Func* f, int row) {
 Value fn_make_native_row(int row) {
     Func* f = fn_new();
     f->is_native = 1;
-    f->name = sym_intern(g_native_rows[row].name);
-    fn_set_native_row(f, reg_find_row(g_native_rows[row].name));
+    f->name = sym_intern(vm.native_rows[row].name);
+    fn_set_native_row(f, reg_find_row(vm.native_rows[row].name));
     f->closure = vm.root;
-    const char* spec = g_native_rows[row].spec;
+    const char* spec = vm.native_rows[row].spec;
     Value blk = load_text(spec, strlen(spec));
     fn_parse_spec(f, blk);
     return val_func(T_NATIVE, f);

@@ -1,11 +1,13 @@
 // The native table as the evaluator sees it: rows by name, each row's routine, its quick
-// answer and its shortcuts. The rows and the family tables that fill them are natives/.
+// answer and its shortcuts. The rows and the family tables that fill them are natives/,
+// which hands them over at start-up.
 #pragma once
 #include "eval/func.h"
 
 struct NativeRow { const char* name; const char* spec; };
-extern const NativeRow g_native_rows[];
-extern const int g_native_row_count;
+// The rows every other function here works on (vm.native_rows), at most kNativeRowsMax of
+// them; before they are given no name has a row.
+void reg_install_rows(const NativeRow* rows, int count);
 
 // Each native family exports a table ended by {nullptr, nullptr}. A row may add a quick
 // answer for arguments a plain, evaluated call gives it (at most kMaxQuickArgs), and traits.

@@ -1,8 +1,11 @@
-// The hooks through which lower layers reach the host's sound and external-library code.
+// The host's native families, and the hooks through which lower layers reach its files,
+// sound and external-library code.
 #include "hooks.h"
 #include "codec/mold.h"
+#include "eval/native.h"
 #include "eval/path.h"
 #include "ffi.h"
+#include "files.h"
 #include "natives/convert.h"
 #include "natives/modify.h"
 #include "ports.h"
@@ -15,7 +18,16 @@ static bool make_struct_hook(const Value& spec, const Value& data, Value* out) {
     return true;
 }
 
-void host_install_hooks() {
+extern const NativeImpl lib_host[], lib_save[], lib_library[], lib_filenames[], lib_ports[],
+    lib_process[];
+static const NativeImpl* const kFamilies[] = {
+    lib_host, lib_save, lib_library, lib_filenames, lib_ports, lib_process,
+};
+
+void host_install() {
+    for (const NativeImpl* fam : kFamilies) reg_install_family(fam);
+    vm.file_path_hook = host_path_of;
+    vm.dir_source_hook = host_dir_source;
     vm.load_wav_hook = wav_read;
     vm.port_insert_hook = sound_port_insert;
     vm.stop_sounds_hook = sound_stop;

@@ -1,4 +1,5 @@
-// Connects the host's sound and external-library code to the natives and the evaluator.
+// Connects the host to the layers below: its native families, and the hooks through which
+// they reach its files, sound and external-library code.
 #pragma once
 
-void host_install_hooks();
+void host_install();

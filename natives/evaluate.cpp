@@ -3,12 +3,12 @@
 #include <unordered_set>
 #include "codec/mold.h"
 #include "codec/scan.h"
-#include "host/files.h"
 #include "eval/object.h"
 #include "core/raise.h"
 #include "eval/call.h"
 #include "eval/eval.h"
 #include "eval/func.h"
+#include "load.h"
 #include "registry.h"
 
 
@@ -22,7 +22,7 @@ NATIVE(n_do) {
         return;
     }
     case T_FILE: {
-        Value blk = load_file(host_path_of(v).c_str());
+        Value blk = load_file(load_path_of(v).c_str());
         *out = ev_do(blk);
         return;
     }

@@ -3,7 +3,7 @@
 #include "codec/scan.h"
 #include "core/raise.h"
 #include "core/series.h"
-#include "host/files.h"
+#include "load.h"
 #include "registry.h"
 
 // Hooks filled in by the host and imaging code; null answers mean "not mine".
@@ -17,10 +17,15 @@ static Value load_bytes(const uint8_t* data, size_t n) {
     return unwrap_one(load_text(reinterpret_cast<const char*>(data), n));
 }
 
+std::string load_path_of(const Value& file) {
+    if (!vm.file_path_hook) raise_error("access-denied", "file");
+    return vm.file_path_hook(file);
+}
+
 static Value load_path(const Value& file) {
-    std::string path = host_path_of(file);
+    std::string path = load_path_of(file);
     Value listing;
-    if (host_dir_source(path, &listing)) return listing;
+    if (vm.dir_source_hook && vm.dir_source_hook(path, &listing)) return listing;
     std::string data;
     if (!read_file(path.c_str(), &data)) raise_error("cannot-open", path.c_str());
     return load_bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());

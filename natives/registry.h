@@ -1,5 +1,10 @@
-// The family tables: every family's natives installed into the rows.
+// The native rows and this layer's family tables; the host and the window layer install
+// their own families.
 #pragma once
 #include "eval/native.h"
 
-void reg_install_impls();  // fill the parallel tables from every family table
+extern const NativeRow g_native_rows[];
+extern const int g_native_row_count;
+
+// Hands the rows to the evaluator and fills the parallel tables from this layer's families.
+void reg_install_impls();

@@ -334,3 +334,5 @@ const NativeRow g_native_rows[] = {
     {"halt", ""},
 };
 const int g_native_row_count = sizeof(g_native_rows) / sizeof(g_native_rows[0]);
+static_assert(sizeof(g_native_rows) / sizeof(g_native_rows[0]) <= kNativeRowsMax,
+              "the tables parallel to the rows have room for every row");

@@ -1,0 +1,12 @@
+// The window layer's native families: colours, text metrics, DRAW and windows.
+#include "install.h"
+#include "eval/native.h"
+
+extern const NativeImpl lib_colour[], lib_text_metrics[], lib_draw[], lib_view[];
+static const NativeImpl* const kFamilies[] = {
+    lib_colour, lib_text_metrics, lib_draw, lib_view,
+};
+
+void view_install() {
+    for (const NativeImpl* fam : kFamilies) reg_install_family(fam);
+}
