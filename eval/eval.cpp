@@ -145,11 +145,6 @@ static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
     return *found;
 }
 
-Value ev_one(Series* blk, int32_t& pos) {
-    if (pos >= blk->len) return val_unset();
-    return ev_cell(blk, pos);
-}
-
 // An infix operator that is not one of the fast two-operand natives, applied to *r and right.
 static void apply_infix_call(Func* op, Value* r, const Value& right) {
     ArgMark mark;

@@ -12,7 +12,6 @@ struct PendingRefs {
     int count = 0;
 };
 
-Value ev_one(Series* blk, int32_t& pos);
 Value ev_next(Series* blk, int32_t& pos);
 
 // Datatypes whose cells do something when evaluated; every other cell is its own value.

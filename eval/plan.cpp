@@ -563,7 +563,28 @@ struct Packing {
     size_t bytes = 0;
 };
 
+// Literals no operation reads (a refinement's flag a folded conditional decided) are not
+// put in registers.
+void drop_unread_literals(Maker& m) {
+    std::vector<bool> read(kMaxRegs, false);
+    for (const PlanOp& op : m.ops) {
+        int n = op.code == OP_QUICK || op.code == OP_FAST ? op.n : op.code == OP_VECTOR ? 0 : 1;
+        for (int k = 0; k < n; k++) read[op.in[k]] = true;
+        if (op.code == OP_VECTOR)
+            for (int k = 0; k < op.n; k++) read[m.pool[op.seq + 2 * k + 1]] = true;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < m.consts.size(); i++)
+        if (read[m.const_regs[i]]) {
+            m.consts[kept] = m.consts[i];
+            m.const_regs[kept++] = m.const_regs[i];
+        }
+    m.consts.resize(kept);
+    m.const_regs.resize(kept);
+}
+
 Packing measure(Maker& m) {
+    drop_unread_literals(m);
     Packing k;
     for (size_t s = 0; s < m.seqs.size(); s++) {
         m.seqs[s] = {(int32_t)k.sources.size(), (int32_t)m.seq_sources[s].size()};
