@@ -98,6 +98,7 @@ static Series* header_new(int kind, int64_t cap) {
     s->cap = (int32_t)cap;
     s->lineflag = 0;
     s->packed = 0;
+    s->watched = 0;
     s->data = nullptr;
     return s;
 }
