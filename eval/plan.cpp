@@ -893,7 +893,9 @@ __attribute__((noinline)) bool replan(Func* f, const Value* args) {
 // holds something else for now.
 __attribute__((noinline)) Plan* plan_for(Func* f, Value* args, int count) {
     if (f->plan_state == PLAN_UNKNOWN) {  // functions called once are not planned
-        f->plan_state = PLAN_CALLED;
+        // Q2_NOPLAN=1 walks every body: the plans' answers can be checked against the walk's.
+        static const bool walk_all = getenv("Q2_NOPLAN") && strcmp(getenv("Q2_NOPLAN"), "0") != 0;
+        f->plan_state = walk_all ? PLAN_NONE : PLAN_CALLED;
         return nullptr;
     }
     if (count != f->nslots || vm.unwind) return nullptr;
