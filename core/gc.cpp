@@ -55,27 +55,17 @@
 
 namespace {
 
-constexpr size_t kChunkShift = 18;
+constexpr size_t kChunkShift = kGcChunkShift;
 constexpr size_t kChunk = size_t(1) << kChunkShift;
-constexpr uint8_t kAllocated = 1, kMarked = 2;
+constexpr uint8_t kAllocated = kGcAllocated, kMarked = kGcMarked;
 constexpr uint64_t kMinThreshold = uint64_t(8) << 20;
 constexpr uint64_t kTortureSmall = 16384;
 
-struct Chunk {
-    char* slots;
-    uint32_t slot_size;
-    uint32_t nslots;
-    GcKind kind;
-    uint8_t state[1];  // nslots bytes follow
-};
+using Chunk = GcChunk;
 
+// A pool's chunks; the fields the allocation fast path reads are in vm.gc_pools.
 struct Pool {
-    uint32_t slot_size = 0;
-    void* free_list = nullptr;   // freed slots
-    char* fresh = nullptr;       // never used slots of the newest chunk, up to fresh_end
-    char* fresh_end = nullptr;
     std::vector<Chunk*> chunks;
-    uint64_t live = 0;
 };
 
 struct WorkItem {
@@ -116,12 +106,12 @@ static size_t slot_size_of(GcKind k) {
 static GcHeap& heap() {
     if (!vm.gc_heap) {
         vm.gc_heap = new GcHeap();
-        for (int k = 0; k < GK_COUNT; k++) vm.gc_heap->pools[k].slot_size = (uint32_t)slot_size_of((GcKind)k);
+        for (int k = 0; k < GK_COUNT; k++) vm.gc_pools[k].slot_size = (uint32_t)slot_size_of((GcKind)k);
     }
     return *vm.gc_heap;
 }
 
-static Chunk* chunk_at(const void* p) { return reinterpret_cast<Chunk*>((uintptr_t)p & ~(uintptr_t)(kChunk - 1)); }
+static Chunk* chunk_at(const void* p) { return gc_chunk_of(p); }
 
 constexpr size_t kSlab = size_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
@@ -142,11 +132,12 @@ static char* chunk_memory(GcHeap& h) {
 }
 
 static void add_chunk(GcHeap& h, GcKind kind) {
-    Pool& pool = h.pools[kind];
+    GcPoolTop& pool = vm.gc_pools[kind];
     char* mem = chunk_memory(h);
     Chunk* c = reinterpret_cast<Chunk*>(mem);
     uint32_t n = (uint32_t)((kChunk - sizeof(Chunk) - 16) / (pool.slot_size + 1));
     c->slot_size = pool.slot_size;
+    c->recip = (uint32_t)(((uint64_t(1) << 32) + pool.slot_size - 1) / pool.slot_size);
     c->nslots = n;
     c->kind = kind;
     memset(c->state, 0, n);
@@ -154,22 +145,21 @@ static void add_chunk(GcHeap& h, GcKind kind) {
     c->slots = reinterpret_cast<char*>(first);
     pool.fresh = c->slots;
     pool.fresh_end = c->slots + (size_t)n * pool.slot_size;
-    pool.chunks.push_back(c);
+    h.pools[kind].chunks.push_back(c);
     h.chunk_map[(uintptr_t)mem >> kChunkShift] = c;
     memset(h.recent_key, 0, sizeof h.recent_key);
     if ((uintptr_t)mem < h.lo) h.lo = (uintptr_t)mem;
     if ((uintptr_t)mem + kChunk > h.hi) h.hi = (uintptr_t)mem + kChunk;
 }
 
-static uint32_t slot_index(const Chunk* c, const void* p) {
-    return (uint32_t)(((uintptr_t)p - (uintptr_t)c->slots) / c->slot_size);
-}
+static uint32_t slot_index(const Chunk* c, const void* p) { return gc_slot_index(c, p); }
 
-void* gc_alloc(GcKind kind) {
+void* gc_take_slow(GcKind kind) {
     GcHeap& h = vm.gc_heap ? *vm.gc_heap : heap();
-    if (vm.gc_auto && (vm.gc_torture ? ++h.torture_tick >= h.torture_every : vm.gc_bytes_since >= vm.gc_threshold))
+    if (vm.gc_auto && (vm.gc_torture ? ++h.torture_tick >= h.torture_every
+                                     : vm.gc_bytes_since >= vm.gc_threshold && !vm.gc_bulk))
         gc_collect();
-    Pool& pool = h.pools[kind];
+    GcPoolTop& pool = vm.gc_pools[kind];
     void* r;
     if (pool.free_list) {
         r = pool.free_list;
@@ -180,8 +170,6 @@ void* gc_alloc(GcKind kind) {
         r = pool.fresh;
         pool.fresh += pool.slot_size;
     }
-    if (kind == GK_SERIES) memset(r, 0, sizeof(Series));  // the commonest, a constant size
-    else memset(r, 0, pool.slot_size);
     Chunk* c = chunk_at(r);
     c->state[slot_index(c, r)] = kAllocated;
     pool.live++;
@@ -189,7 +177,7 @@ void* gc_alloc(GcKind kind) {
     return r;
 }
 
-static void release_slot(Pool& pool, Chunk* c, void* r) {
+static void release_slot(GcPoolTop& pool, Chunk* c, void* r) {
     c->state[slot_index(c, r)] = 0;
     memset(r, 0, pool.slot_size);  // a stale pointer to it reads empty fields
     *static_cast<void**>(r) = pool.free_list;
@@ -201,7 +189,7 @@ static void release_slot(Pool& pool, Chunk* c, void* r) {
 void gc_free(void* record) {
     if (!record || !vm.gc_heap) return;
     Chunk* c = chunk_at(record);
-    release_slot(vm.gc_heap->pools[c->kind], c, record);
+    release_slot(vm.gc_pools[c->kind], c, record);
 }
 
 // ---- marking ----------------------------------------------------------------------------
@@ -371,8 +359,8 @@ static uint64_t storage_bytes(GcKind kind, const void* r) {
 static void sweep(GcHeap& h) {
     uint64_t live = 0, bytes = 0;
     for (int k = 0; k < GK_COUNT; k++) {
-        Pool& pool = h.pools[k];
-        for (Chunk* c : pool.chunks) {
+        GcPoolTop& pool = vm.gc_pools[k];
+        for (Chunk* c : h.pools[k].chunks) {
             for (uint32_t i = 0; i < c->nslots; i++) {
                 uint8_t st = c->state[i];
                 if (!st) continue;
@@ -440,6 +428,24 @@ void gc_add_tracer(void (*trace_fn)()) {
 GcPause::GcPause() { vm.gc_paused++; }
 GcPause::~GcPause() { vm.gc_paused--; }
 
+// The threshold is out of reach meanwhile, so the allocation fast path stays taken.
+GcBulk::GcBulk() {
+    start = vm.gc_bytes_since;
+    saved_threshold = vm.gc_threshold;
+    if (vm.gc_bulk++) return;  // the outermost accounts for the whole build
+    if (vm.gc_auto && !vm.gc_torture && vm.gc_bytes_since >= vm.gc_threshold) gc_collect();
+    start = vm.gc_bytes_since;
+    saved_threshold = vm.gc_threshold;
+    vm.gc_threshold = UINT64_MAX;
+}
+GcBulk::~GcBulk() {
+    if (--vm.gc_bulk) return;
+    // Under torture collections ran inside and restarted the count.
+    uint64_t built = vm.gc_bytes_since >= start ? vm.gc_bytes_since - start : vm.gc_bytes_since;
+    uint64_t after = vm.gc_bytes_since + 4 * built;
+    vm.gc_threshold = after > saved_threshold ? after : saved_threshold;
+}
+
 GcRootCells::GcRootCells(const Value* c, size_t count)
     : cells(c), n(count), vec(nullptr), prev(vm.gc_root_cells) {
     vm.gc_root_cells = this;
@@ -459,7 +465,7 @@ GcStats gc_stats() {
     s.allocated_since = vm.gc_bytes_since;
     for (int k = 0; k < GK_COUNT; k++) {
         s.pool_bytes += h.pools[k].chunks.size() * kChunk;
-        s.records_by_kind[k] = h.pools[k].live;
+        s.records_by_kind[k] = vm.gc_pools[k].live;
     }
     return s;
 }

@@ -88,7 +88,7 @@ static void pack_drop(void* data) {
 }
 
 
-static Series* header_take() { return static_cast<Series*>(gc_alloc(GK_SERIES)); }
+static Series* header_take() { return static_cast<Series*>(gc_take(GK_SERIES)); }  // header_new sets every field
 
 static Series* header_new(int kind, int64_t cap) {
     Series* s = header_take();
