@@ -95,6 +95,7 @@ struct GcHeap {
     char* stack_top = nullptr;
     uint64_t collections = 0, records_live = 0, bytes_live = 0, records_freed = 0;
     uint64_t torture_tick = 0, torture_every = 1;
+    uint64_t threshold_set = kMinThreshold;  // the threshold the last collection chose
 };
 
 static size_t slot_size_of(GcKind k) {
@@ -396,6 +397,7 @@ void gc_collect() {
     // program building a large structure marks it a few times only, and a steady loop
     // stays near its live size plus the minimum.
     vm.gc_threshold = 4 * h.bytes_live > kMinThreshold ? 4 * h.bytes_live : kMinThreshold;
+    h.threshold_set = vm.gc_threshold;
     // Torture collects at every allocation while the heap is small (every script of the
     // tests); a script building a huge structure would make that quadratic, so there the
     // interval grows with the live records and stack words beyond the first 16384.
@@ -442,7 +444,9 @@ GcBulk::~GcBulk() {
     if (--vm.gc_bulk) return;
     // Under torture collections ran inside and restarted the count.
     uint64_t built = vm.gc_bytes_since >= start ? vm.gc_bytes_since - start : vm.gc_bytes_since;
-    uint64_t after = vm.gc_bytes_since + 4 * built;
+    // Counted from the last collection's choice, not from the threshold now: one build
+    // after another (a loop loading texts and dropping them) does not push it ever further.
+    uint64_t after = heap().threshold_set + 4 * built;
     vm.gc_threshold = after > saved_threshold ? after : saved_threshold;
 }
 

@@ -52,9 +52,9 @@ struct GcPause {
 // A bulk build: code making one large structure that stays reachable as a whole (the
 // scanner loading a text, read/lines) would only mark its growing result again at each
 // collection inside it. A collection already due runs at its start; none runs inside (but
-// torture still collects); afterwards the volume built counts as live, so the next
-// collection waits until four times that much more is allocated, as if one had run at its
-// end. Nothing garbage is made meanwhile, so memory stays bounded as before.
+// torture still collects); afterwards the volume built counts as if it had been live at the
+// last collection, so the next one waits for four times that much more. Repeated builds
+// still reach the threshold, so memory stays bounded.
 struct GcBulk {
     GcBulk();
     ~GcBulk();
