@@ -336,7 +336,13 @@ static uint64_t finalize(GcKind kind, void* r) {
         return 0;
     }
     case GK_FRAME: frm_free_storage(static_cast<Frame*>(r)); return 0;
-    case GK_FUNC: free(static_cast<Func*>(r)->slots); return 0;
+    case GK_FUNC: {
+        Func* f = static_cast<Func*>(r);
+        free(f->slots);
+        if (f->routine && vm.free_routine_hook) vm.free_routine_hook(f->routine);
+        return 0;
+    }
+    case GK_ERROR: err_free_texts(static_cast<ErrorRec*>(r)); return 0;
     case GK_IMAGE: free(static_cast<ImageRec*>(r)->pixels); return 0;
     default: return 0;
     }

@@ -136,6 +136,7 @@ struct Interp {
     bool (*face_to_image_hook)(const Value& face, Value* out) = nullptr;  // to image! of a face
     bool (*make_routine_hook)(const Value& spec, const Value& lib, const Value& name,
                               Value* out) = nullptr;  // make routine!
+    void (*free_routine_hook)(void* routine) = nullptr;  // a routine record's descriptor, freed with it
     bool (*make_struct_hook)(const Value& spec, const Value& data, Value* out) = nullptr;  // make struct!
     void (*mold_struct_hook)(Series* out, const Value& v) = nullptr;  // mold of a struct!
     // struct! fields by path; they raise no-field for a name the struct does not have
