@@ -123,6 +123,7 @@ struct Interp {
     bool view_running = false;      // do-events is running its loop
     int view_modal = 0;             // modal loops running
     std::exception_ptr* view_pending_error = nullptr;  // raised in a toolkit callback, rethrown after it
+    Value view_pending_thrown = {};  // the value a pending throw carries (the exception's copy is not seen)
     bool screen_known = false;      // the display's size has been read
     int view_painting = 0;          // canvases being painted: no layout meanwhile
     int screen_w = 1024, screen_h = 768;
