@@ -213,15 +213,13 @@ bool library_load(const char* name, Value* out) {
     return true;
 }
 
-// A routine's descriptor belongs to its one function record (routines are never cloned).
-static void routine_free(void* r) { delete static_cast<RoutineRec*>(r); }
+void routine_free(void* routine) { delete static_cast<RoutineRec*>(routine); }
 
 bool routine_make(const Value& spec, const Value& lib, const Value& namev, Value* out) {
     LibraryRec* l = library_of(lib);
     std::string name = name_text(namev);
     void* fn = l && l->handle ? dlsym(l->handle, name.c_str()) : nullptr;
     if (!fn) raise_error("cannot-open", name.c_str());
-    vm.free_routine_hook = routine_free;
     auto r_owned = std::make_unique<RoutineRec>();
     RoutineRec* r = r_owned.get();
     r->lib = l;
