@@ -1,6 +1,7 @@
 #include "gc.h"
 #include <pthread.h>
 #include <sys/mman.h>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -88,7 +89,10 @@ struct GcHeap {
     std::vector<Value*> root_values;
     std::vector<void* const*> root_pointers;
     std::vector<void (*)()> tracers;
-    std::vector<WorkItem> work;
+    WorkItem* work = nullptr;  // records marked, their cells not yet marked: a stack
+    WorkItem* work_top = nullptr;
+    WorkItem* work_end = nullptr;
+    uint64_t marked = 0, marked_bytes = 0;  // this collection's live records and their volume
     char* slab = nullptr;  // chunks are cut from 4 MB blocks given huge pages
     size_t slab_left = 0;
     pthread_t stack_thread{};
@@ -208,31 +212,94 @@ static Chunk* find_chunk(GcHeap& h, uintptr_t p) {
     return c;
 }
 
+static uint64_t storage_bytes(GcKind kind, const void* r) {
+    switch (kind) {
+    case GK_SERIES: {
+        const Series* s = static_cast<const Series*>(r);
+        return (uint64_t)s->cap * (uint64_t)elem_size(s->kind);
+    }
+    case GK_FRAME: return (uint64_t)static_cast<const Frame*>(r)->cap * (sizeof(Value) + sizeof(Symbol*));
+    case GK_IMAGE: {
+        const ImageRec* i = static_cast<const ImageRec*>(r);
+        return (uint64_t)i->width * (uint64_t)i->height * 4;
+    }
+    default: return 0;
+    }
+}
+
+static __attribute__((noinline)) void grow_work(GcHeap& h) {
+    size_t n = (size_t)(h.work_top - h.work), cap = n ? 2 * n : 4096;
+    WorkItem* w = static_cast<WorkItem*>(realloc(h.work, cap * sizeof(WorkItem)));
+    if (!w) abort();  // the collector cannot raise while it runs
+    h.work = w;
+    h.work_top = w + n;
+    h.work_end = w + cap;
+}
+
+// A record just marked: counted as live, and kept to have its cells marked unless it holds
+// none (strings and binaries).
+static inline void push_marked(GcHeap& h, Chunk* c, const void* record) {
+    h.marked++;
+    h.marked_bytes += c->slot_size + storage_bytes(c->kind, record);
+    if (c->kind == GK_SERIES && static_cast<const Series*>(record)->kind != SK_VALUES) return;
+    if (h.work_top == h.work_end) grow_work(h);
+    *h.work_top++ = {record, c->kind};
+}
+
 static void mark_address(GcHeap& h, uintptr_t p) {
     Chunk* c = find_chunk(h, p);
     if (!c || p < (uintptr_t)c->slots) return;
     uint32_t i = slot_index(c, reinterpret_cast<void*>(p));
     if (i >= c->nslots || c->state[i] != kAllocated) return;
     c->state[i] = kAllocated | kMarked;
-    h.work.push_back({c->slots + (size_t)i * c->slot_size, c->kind});
+    push_marked(h, c, c->slots + (size_t)i * c->slot_size);
 }
 
-void gc_mark_record(const void* record) {
-    if (record) mark_address(*vm.gc_heap, (uintptr_t)record);
+// A record pointer held in a cell or another record: always the start of a pool slot, so
+// its chunk is its address rounded down, with no lookup. The range check only keeps out
+// records that are no pool's (tests build some on the stack).
+static inline void mark_precise(GcHeap& h, const void* record) {
+    uintptr_t p = (uintptr_t)record;
+    if (p < h.lo || p >= h.hi) return;
+    Chunk* c = gc_chunk_of(record);
+    uint8_t& st = c->state[gc_slot_index(c, record)];
+    if (st != kAllocated) return;
+    st = kAllocated | kMarked;
+    push_marked(h, c, record);
 }
 
-void gc_mark_value(const Value& v) {
-    int t = v.type;
-    if (is_series_backed(t)) gc_mark_record(v.ser);
-    else if (is_word_type(t)) gc_mark_record(v.word.bind);
-    else if (t == T_OBJECT) gc_mark_record(v.obj);
-    else if (is_func_type(t) || t == T_OP) gc_mark_record(v.fn);
-    else if (t == T_ERROR) gc_mark_record(v.err);
-    else if (t == T_IMAGE) gc_mark_record(v.img);
+void gc_mark_record(const void* record) { mark_precise(*vm.gc_heap, record); }
+
+// Where a cell of each datatype holds a record pointer: 0 none, else its byte offset in the
+// cell (the payload's first word, or a word's binding).
+struct RecordOffsets {
+    uint8_t at[256] = {};
+    RecordOffsets() {
+        for (int t = 0; t < T_COUNT; t++) {
+            if (is_word_type(t)) at[t] = (uint8_t)offsetof(Value, word.bind);
+            else if (is_series_backed(t) || t == T_OBJECT || is_func_type(t) || t == T_OP || t == T_ERROR ||
+                     t == T_IMAGE)
+                at[t] = (uint8_t)offsetof(Value, ser);
+        }
+    }
+};
+static const RecordOffsets kRecordAt;
+static_assert(offsetof(Value, ser) == offsetof(Value, obj) && offsetof(Value, ser) == offsetof(Value, fn) &&
+              offsetof(Value, ser) == offsetof(Value, err) && offsetof(Value, ser) == offsetof(Value, img));
+
+static inline void mark_value(GcHeap& h, const Value& v) {
+    uint8_t at = kRecordAt.at[v.type];
+    if (!at) return;
+    const void* r;
+    memcpy(&r, reinterpret_cast<const char*>(&v) + at, sizeof r);
+    mark_precise(h, r);
 }
+
+void gc_mark_value(const Value& v) { mark_value(*vm.gc_heap, v); }
 
 void gc_mark_cells(const Value* cells, size_t n) {
-    for (size_t i = 0; i < n; i++) gc_mark_value(cells[i]);
+    GcHeap& h = *vm.gc_heap;
+    for (size_t i = 0; i < n; i++) mark_value(h, cells[i]);
 }
 
 static void trace(const WorkItem& w) {
@@ -292,9 +359,8 @@ __attribute__((noinline)) static void scan_machine_stack(GcHeap& h) {
 }
 
 static void drain(GcHeap& h) {
-    while (!h.work.empty()) {
-        WorkItem w = h.work.back();
-        h.work.pop_back();
+    while (h.work_top != h.work) {
+        WorkItem w = *--h.work_top;
         trace(w);
     }
 }
@@ -348,50 +414,49 @@ static uint64_t finalize(GcKind kind, void* r) {
     }
 }
 
-static uint64_t storage_bytes(GcKind kind, const void* r) {
-    switch (kind) {
-    case GK_SERIES: {
-        const Series* s = static_cast<const Series*>(r);
-        return (uint64_t)s->cap * (uint64_t)elem_size(s->kind);
+static inline void sweep_slot(GcHeap& h, GcPoolTop& pool, Chunk* c, uint32_t i) {
+    uint8_t st = c->state[i];
+    if (!st) return;
+    if (st & kMarked) {
+        c->state[i] = kAllocated;
+        return;
     }
-    case GK_FRAME: return (uint64_t)static_cast<const Frame*>(r)->cap * (sizeof(Value) + sizeof(Symbol*));
-    case GK_IMAGE: {
-        const ImageRec* i = static_cast<const ImageRec*>(r);
-        return (uint64_t)i->width * (uint64_t)i->height * 4;
-    }
-    default: return 0;
-    }
+    void* r = c->slots + (size_t)i * c->slot_size;
+    finalize(c->kind, r);
+    release_slot(pool, c, r);
+    h.records_freed++;
 }
 
+// Live records were counted while marking; here every state byte is looked at, eight at a
+// time where all of them are free or marked (a large live heap), one at a time elsewhere.
 static void sweep(GcHeap& h) {
-    uint64_t live = 0, bytes = 0;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
     for (int k = 0; k < GK_COUNT; k++) {
         GcPoolTop& pool = vm.gc_pools[k];
         for (Chunk* c : h.pools[k].chunks) {
-            for (uint32_t i = 0; i < c->nslots; i++) {
-                uint8_t st = c->state[i];
-                if (!st) continue;
-                void* r = c->slots + (size_t)i * c->slot_size;
-                if (st & kMarked) {
-                    c->state[i] = kAllocated;
-                    live++;
-                    bytes += c->slot_size + storage_bytes((GcKind)k, r);
-                } else {
-                    finalize((GcKind)k, r);
-                    release_slot(pool, c, r);
-                    h.records_freed++;
+            uint32_t i = 0;
+            for (; i + 8 <= c->nslots; i += 8) {
+                uint64_t w;
+                memcpy(&w, c->state + i, 8);
+                uint64_t allocated = w & kOnes, marked = (w >> 1) & kOnes;
+                if (allocated == marked) {  // each byte free (0) or marked (3)
+                    if (w) memcpy(c->state + i, &allocated, 8);
+                    continue;
                 }
+                for (uint32_t j = i; j < i + 8; j++) sweep_slot(h, pool, c, j);
             }
+            for (; i < c->nslots; i++) sweep_slot(h, pool, c, i);
         }
     }
-    h.records_live = live;
-    h.bytes_live = bytes;
+    h.records_live = h.marked;
+    h.bytes_live = h.marked_bytes;
 }
 
 void gc_collect() {
     if (vm.gc_paused || vm.gc_running) return;
     GcHeap& h = heap();
     vm.gc_running = true;
+    h.marked = h.marked_bytes = 0;
     mark_roots(h);
     sweep(h);
     vm.gc_running = false;
