@@ -274,7 +274,7 @@ void gc_mark_record(const void* record) { mark_precise(*vm.gc_heap, record); }
 // cell (the payload's first word, or a word's binding).
 struct RecordOffsets {
     uint8_t at[256] = {};
-    RecordOffsets() {
+    constexpr RecordOffsets() {
         for (int t = 0; t < T_COUNT; t++) {
             if (is_word_type(t)) at[t] = (uint8_t)offsetof(Value, word.bind);
             else if (is_series_backed(t) || t == T_OBJECT || is_func_type(t) || t == T_OP || t == T_ERROR ||
@@ -283,7 +283,7 @@ struct RecordOffsets {
         }
     }
 };
-static const RecordOffsets kRecordAt;
+static constexpr RecordOffsets kRecordAt;  // built by the compiler: ready before any collection
 static_assert(offsetof(Value, ser) == offsetof(Value, obj) && offsetof(Value, ser) == offsetof(Value, fn) &&
               offsetof(Value, ser) == offsetof(Value, err) && offsetof(Value, ser) == offsetof(Value, img));
 
