@@ -45,7 +45,8 @@
 //   - the FFI series roots (memory whose address C code may keep);
 //   - cells and record locations registered by later code (gc_root_value, gc_root_pointer),
 //     buffers of natives' own (GcRootCells), and tracers of the layers above
-//     (gc_add_tracer: windows and their faces, ...).
+//     (gc_add_tracer: windows, their faces and a value thrown out of a window callback
+//     until it is rethrown).
 // Heap buffers of C++ code that no root lists are invisible: code that fills one with fresh
 // values lists it (GcRootCells: the scanner's and the boot image reader's stacks of open
 // blocks, sort's copy of the records) or pauses collection (GcPause). Spellings are interned and never freed.
