@@ -502,6 +502,7 @@ static Series* block_of(const Value* cells, int n, int cap) {
 // stack and copied.
 static Value load_terminated(const char* text, Value* header) {
     static constexpr int kFirstValues = 16;
+    GcBulk building;  // all it makes is part of the result
     ScanCtx cx;
     const char* p = text;
     Value first[kFirstValues];

@@ -1,6 +1,7 @@
 #include "gc.h"
 #include <pthread.h>
 #include <sys/mman.h>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -44,7 +45,8 @@
 //   - the FFI series roots (memory whose address C code may keep);
 //   - cells and record locations registered by later code (gc_root_value, gc_root_pointer),
 //     buffers of natives' own (GcRootCells), and tracers of the layers above
-//     (gc_add_tracer: windows and their faces, ...).
+//     (gc_add_tracer: windows, their faces and a value thrown out of a window callback
+//     until it is rethrown).
 // Heap buffers of C++ code that no root lists are invisible: code that fills one with fresh
 // values lists it (GcRootCells: the scanner's and the boot image reader's stacks of open
 // blocks, sort's copy of the records) or pauses collection (GcPause). Spellings are interned and never freed.
@@ -55,27 +57,17 @@
 
 namespace {
 
-constexpr size_t kChunkShift = 18;
+constexpr size_t kChunkShift = kGcChunkShift;
 constexpr size_t kChunk = size_t(1) << kChunkShift;
-constexpr uint8_t kAllocated = 1, kMarked = 2;
+constexpr uint8_t kAllocated = kGcAllocated, kMarked = kGcMarked;
 constexpr uint64_t kMinThreshold = uint64_t(8) << 20;
 constexpr uint64_t kTortureSmall = 16384;
 
-struct Chunk {
-    char* slots;
-    uint32_t slot_size;
-    uint32_t nslots;
-    GcKind kind;
-    uint8_t state[1];  // nslots bytes follow
-};
+using Chunk = GcChunk;
 
+// A pool's chunks; the fields the allocation fast path reads are in vm.gc_pools.
 struct Pool {
-    uint32_t slot_size = 0;
-    void* free_list = nullptr;   // freed slots
-    char* fresh = nullptr;       // never used slots of the newest chunk, up to fresh_end
-    char* fresh_end = nullptr;
     std::vector<Chunk*> chunks;
-    uint64_t live = 0;
 };
 
 struct WorkItem {
@@ -98,13 +90,17 @@ struct GcHeap {
     std::vector<Value*> root_values;
     std::vector<void* const*> root_pointers;
     std::vector<void (*)()> tracers;
-    std::vector<WorkItem> work;
+    WorkItem* work = nullptr;  // records marked, their cells not yet marked: a stack
+    WorkItem* work_top = nullptr;
+    WorkItem* work_end = nullptr;
+    uint64_t marked = 0, marked_bytes = 0;  // this collection's live records and their volume
     char* slab = nullptr;  // chunks are cut from 4 MB blocks given huge pages
     size_t slab_left = 0;
     pthread_t stack_thread{};
     char* stack_top = nullptr;
     uint64_t collections = 0, records_live = 0, bytes_live = 0, records_freed = 0;
     uint64_t torture_tick = 0, torture_every = 1;
+    uint64_t threshold_set = kMinThreshold;  // the threshold the last collection chose
 };
 
 static size_t slot_size_of(GcKind k) {
@@ -116,12 +112,12 @@ static size_t slot_size_of(GcKind k) {
 static GcHeap& heap() {
     if (!vm.gc_heap) {
         vm.gc_heap = new GcHeap();
-        for (int k = 0; k < GK_COUNT; k++) vm.gc_heap->pools[k].slot_size = (uint32_t)slot_size_of((GcKind)k);
+        for (int k = 0; k < GK_COUNT; k++) vm.gc_pools[k].slot_size = (uint32_t)slot_size_of((GcKind)k);
     }
     return *vm.gc_heap;
 }
 
-static Chunk* chunk_at(const void* p) { return reinterpret_cast<Chunk*>((uintptr_t)p & ~(uintptr_t)(kChunk - 1)); }
+static Chunk* chunk_at(const void* p) { return gc_chunk_of(p); }
 
 constexpr size_t kSlab = size_t(4) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
@@ -142,11 +138,12 @@ static char* chunk_memory(GcHeap& h) {
 }
 
 static void add_chunk(GcHeap& h, GcKind kind) {
-    Pool& pool = h.pools[kind];
+    GcPoolTop& pool = vm.gc_pools[kind];
     char* mem = chunk_memory(h);
     Chunk* c = reinterpret_cast<Chunk*>(mem);
     uint32_t n = (uint32_t)((kChunk - sizeof(Chunk) - 16) / (pool.slot_size + 1));
     c->slot_size = pool.slot_size;
+    c->recip = (uint32_t)(((uint64_t(1) << 32) + pool.slot_size - 1) / pool.slot_size);
     c->nslots = n;
     c->kind = kind;
     memset(c->state, 0, n);
@@ -154,22 +151,21 @@ static void add_chunk(GcHeap& h, GcKind kind) {
     c->slots = reinterpret_cast<char*>(first);
     pool.fresh = c->slots;
     pool.fresh_end = c->slots + (size_t)n * pool.slot_size;
-    pool.chunks.push_back(c);
+    h.pools[kind].chunks.push_back(c);
     h.chunk_map[(uintptr_t)mem >> kChunkShift] = c;
     memset(h.recent_key, 0, sizeof h.recent_key);
     if ((uintptr_t)mem < h.lo) h.lo = (uintptr_t)mem;
     if ((uintptr_t)mem + kChunk > h.hi) h.hi = (uintptr_t)mem + kChunk;
 }
 
-static uint32_t slot_index(const Chunk* c, const void* p) {
-    return (uint32_t)(((uintptr_t)p - (uintptr_t)c->slots) / c->slot_size);
-}
+static uint32_t slot_index(const Chunk* c, const void* p) { return gc_slot_index(c, p); }
 
-void* gc_alloc(GcKind kind) {
+void* gc_take_slow(GcKind kind) {
     GcHeap& h = vm.gc_heap ? *vm.gc_heap : heap();
-    if (vm.gc_auto && (vm.gc_torture ? ++h.torture_tick >= h.torture_every : vm.gc_bytes_since >= vm.gc_threshold))
+    if (vm.gc_auto && (vm.gc_torture ? ++h.torture_tick >= h.torture_every
+                                     : vm.gc_bytes_since >= vm.gc_threshold && !vm.gc_bulk))
         gc_collect();
-    Pool& pool = h.pools[kind];
+    GcPoolTop& pool = vm.gc_pools[kind];
     void* r;
     if (pool.free_list) {
         r = pool.free_list;
@@ -180,8 +176,6 @@ void* gc_alloc(GcKind kind) {
         r = pool.fresh;
         pool.fresh += pool.slot_size;
     }
-    if (kind == GK_SERIES) memset(r, 0, sizeof(Series));  // the commonest, a constant size
-    else memset(r, 0, pool.slot_size);
     Chunk* c = chunk_at(r);
     c->state[slot_index(c, r)] = kAllocated;
     pool.live++;
@@ -189,7 +183,7 @@ void* gc_alloc(GcKind kind) {
     return r;
 }
 
-static void release_slot(Pool& pool, Chunk* c, void* r) {
+static void release_slot(GcPoolTop& pool, Chunk* c, void* r) {
     c->state[slot_index(c, r)] = 0;
     memset(r, 0, pool.slot_size);  // a stale pointer to it reads empty fields
     *static_cast<void**>(r) = pool.free_list;
@@ -201,7 +195,7 @@ static void release_slot(Pool& pool, Chunk* c, void* r) {
 void gc_free(void* record) {
     if (!record || !vm.gc_heap) return;
     Chunk* c = chunk_at(record);
-    release_slot(vm.gc_heap->pools[c->kind], c, record);
+    release_slot(vm.gc_pools[c->kind], c, record);
 }
 
 // ---- marking ----------------------------------------------------------------------------
@@ -219,31 +213,94 @@ static Chunk* find_chunk(GcHeap& h, uintptr_t p) {
     return c;
 }
 
+static uint64_t storage_bytes(GcKind kind, const void* r) {
+    switch (kind) {
+    case GK_SERIES: {
+        const Series* s = static_cast<const Series*>(r);
+        return (uint64_t)s->cap * (uint64_t)elem_size(s->kind);
+    }
+    case GK_FRAME: return (uint64_t)static_cast<const Frame*>(r)->cap * (sizeof(Value) + sizeof(Symbol*));
+    case GK_IMAGE: {
+        const ImageRec* i = static_cast<const ImageRec*>(r);
+        return (uint64_t)i->width * (uint64_t)i->height * 4;
+    }
+    default: return 0;
+    }
+}
+
+static __attribute__((noinline)) void grow_work(GcHeap& h) {
+    size_t n = (size_t)(h.work_top - h.work), cap = n ? 2 * n : 4096;
+    WorkItem* w = static_cast<WorkItem*>(realloc(h.work, cap * sizeof(WorkItem)));
+    if (!w) abort();  // the collector cannot raise while it runs
+    h.work = w;
+    h.work_top = w + n;
+    h.work_end = w + cap;
+}
+
+// A record just marked: counted as live, and kept to have its cells marked unless it holds
+// none (strings and binaries).
+static inline void push_marked(GcHeap& h, Chunk* c, const void* record) {
+    h.marked++;
+    h.marked_bytes += c->slot_size + storage_bytes(c->kind, record);
+    if (c->kind == GK_SERIES && static_cast<const Series*>(record)->kind != SK_VALUES) return;
+    if (h.work_top == h.work_end) grow_work(h);
+    *h.work_top++ = {record, c->kind};
+}
+
 static void mark_address(GcHeap& h, uintptr_t p) {
     Chunk* c = find_chunk(h, p);
     if (!c || p < (uintptr_t)c->slots) return;
     uint32_t i = slot_index(c, reinterpret_cast<void*>(p));
     if (i >= c->nslots || c->state[i] != kAllocated) return;
     c->state[i] = kAllocated | kMarked;
-    h.work.push_back({c->slots + (size_t)i * c->slot_size, c->kind});
+    push_marked(h, c, c->slots + (size_t)i * c->slot_size);
 }
 
-void gc_mark_record(const void* record) {
-    if (record) mark_address(*vm.gc_heap, (uintptr_t)record);
+// A record pointer held in a cell or another record: always the start of a pool slot, so
+// its chunk is its address rounded down, with no lookup. The range check only keeps out
+// records that are no pool's (tests build some on the stack).
+static inline void mark_precise(GcHeap& h, const void* record) {
+    uintptr_t p = (uintptr_t)record;
+    if (p < h.lo || p >= h.hi) return;
+    Chunk* c = gc_chunk_of(record);
+    uint8_t& st = c->state[gc_slot_index(c, record)];
+    if (st != kAllocated) return;
+    st = kAllocated | kMarked;
+    push_marked(h, c, record);
 }
 
-void gc_mark_value(const Value& v) {
-    int t = v.type;
-    if (is_series_backed(t)) gc_mark_record(v.ser);
-    else if (is_word_type(t)) gc_mark_record(v.word.bind);
-    else if (t == T_OBJECT) gc_mark_record(v.obj);
-    else if (is_func_type(t) || t == T_OP) gc_mark_record(v.fn);
-    else if (t == T_ERROR) gc_mark_record(v.err);
-    else if (t == T_IMAGE) gc_mark_record(v.img);
+void gc_mark_record(const void* record) { mark_precise(*vm.gc_heap, record); }
+
+// Where a cell of each datatype holds a record pointer: 0 none, else its byte offset in the
+// cell (the payload's first word, or a word's binding).
+struct RecordOffsets {
+    uint8_t at[256] = {};
+    constexpr RecordOffsets() {
+        for (int t = 0; t < T_COUNT; t++) {
+            if (is_word_type(t)) at[t] = (uint8_t)offsetof(Value, word.bind);
+            else if (is_series_backed(t) || t == T_OBJECT || is_func_type(t) || t == T_OP || t == T_ERROR ||
+                     t == T_IMAGE)
+                at[t] = (uint8_t)offsetof(Value, ser);
+        }
+    }
+};
+static constexpr RecordOffsets kRecordAt;  // built by the compiler: ready before any collection
+static_assert(offsetof(Value, ser) == offsetof(Value, obj) && offsetof(Value, ser) == offsetof(Value, fn) &&
+              offsetof(Value, ser) == offsetof(Value, err) && offsetof(Value, ser) == offsetof(Value, img));
+
+static inline void mark_value(GcHeap& h, const Value& v) {
+    uint8_t at = kRecordAt.at[v.type];
+    if (!at) return;
+    const void* r;
+    memcpy(&r, reinterpret_cast<const char*>(&v) + at, sizeof r);
+    mark_precise(h, r);
 }
+
+void gc_mark_value(const Value& v) { mark_value(*vm.gc_heap, v); }
 
 void gc_mark_cells(const Value* cells, size_t n) {
-    for (size_t i = 0; i < n; i++) gc_mark_value(cells[i]);
+    GcHeap& h = *vm.gc_heap;
+    for (size_t i = 0; i < n; i++) mark_value(h, cells[i]);
 }
 
 static void trace(const WorkItem& w) {
@@ -303,9 +360,8 @@ __attribute__((noinline)) static void scan_machine_stack(GcHeap& h) {
 }
 
 static void drain(GcHeap& h) {
-    while (!h.work.empty()) {
-        WorkItem w = h.work.back();
-        h.work.pop_back();
+    while (h.work_top != h.work) {
+        WorkItem w = *--h.work_top;
         trace(w);
     }
 }
@@ -352,57 +408,58 @@ static uint64_t finalize(GcKind kind, void* r) {
         free(f->slots);
         free(f->plan);  // one block; the series it names are the body's own
         free(f->idiom_data);
+        if (f->routine && vm.free_routine_hook) vm.free_routine_hook(f->routine);
         return 0;
     }
+    case GK_ERROR: err_free_texts(static_cast<ErrorRec*>(r)); return 0;
     case GK_IMAGE: free(static_cast<ImageRec*>(r)->pixels); return 0;
     default: return 0;
     }
 }
 
-static uint64_t storage_bytes(GcKind kind, const void* r) {
-    switch (kind) {
-    case GK_SERIES: {
-        const Series* s = static_cast<const Series*>(r);
-        return (uint64_t)s->cap * (uint64_t)elem_size(s->kind);
+static inline void sweep_slot(GcHeap& h, GcPoolTop& pool, Chunk* c, uint32_t i) {
+    uint8_t st = c->state[i];
+    if (!st) return;
+    if (st & kMarked) {
+        c->state[i] = kAllocated;
+        return;
     }
-    case GK_FRAME: return (uint64_t)static_cast<const Frame*>(r)->cap * (sizeof(Value) + sizeof(Symbol*));
-    case GK_IMAGE: {
-        const ImageRec* i = static_cast<const ImageRec*>(r);
-        return (uint64_t)i->width * (uint64_t)i->height * 4;
-    }
-    default: return 0;
-    }
+    void* r = c->slots + (size_t)i * c->slot_size;
+    finalize(c->kind, r);
+    release_slot(pool, c, r);
+    h.records_freed++;
 }
 
+// Live records were counted while marking; here every state byte is looked at, eight at a
+// time where all of them are free or marked (a large live heap), one at a time elsewhere.
 static void sweep(GcHeap& h) {
-    uint64_t live = 0, bytes = 0;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
     for (int k = 0; k < GK_COUNT; k++) {
-        Pool& pool = h.pools[k];
-        for (Chunk* c : pool.chunks) {
-            for (uint32_t i = 0; i < c->nslots; i++) {
-                uint8_t st = c->state[i];
-                if (!st) continue;
-                void* r = c->slots + (size_t)i * c->slot_size;
-                if (st & kMarked) {
-                    c->state[i] = kAllocated;
-                    live++;
-                    bytes += c->slot_size + storage_bytes((GcKind)k, r);
-                } else {
-                    finalize((GcKind)k, r);
-                    release_slot(pool, c, r);
-                    h.records_freed++;
+        GcPoolTop& pool = vm.gc_pools[k];
+        for (Chunk* c : h.pools[k].chunks) {
+            uint32_t i = 0;
+            for (; i + 8 <= c->nslots; i += 8) {
+                uint64_t w;
+                memcpy(&w, c->state + i, 8);
+                uint64_t allocated = w & kOnes, marked = (w >> 1) & kOnes;
+                if (allocated == marked) {  // each byte free (0) or marked (3)
+                    if (w) memcpy(c->state + i, &allocated, 8);
+                    continue;
                 }
+                for (uint32_t j = i; j < i + 8; j++) sweep_slot(h, pool, c, j);
             }
+            for (; i < c->nslots; i++) sweep_slot(h, pool, c, i);
         }
     }
-    h.records_live = live;
-    h.bytes_live = bytes;
+    h.records_live = h.marked;
+    h.bytes_live = h.marked_bytes;
 }
 
 void gc_collect() {
     if (vm.gc_paused || vm.gc_running) return;
     GcHeap& h = heap();
     vm.gc_running = true;
+    h.marked = h.marked_bytes = 0;
     mark_roots(h);
     sweep(h);
     vm.gc_running = false;
@@ -414,6 +471,7 @@ void gc_collect() {
     // program building a large structure marks it a few times only, and a steady loop
     // stays near its live size plus the minimum.
     vm.gc_threshold = 4 * h.bytes_live > kMinThreshold ? 4 * h.bytes_live : kMinThreshold;
+    h.threshold_set = vm.gc_threshold;
     // Torture collects at every allocation while the heap is small (every script of the
     // tests); a script building a huge structure would make that quadratic, so there the
     // interval grows with the live records and stack words beyond the first 16384.
@@ -446,6 +504,26 @@ void gc_add_tracer(void (*trace_fn)()) {
 GcPause::GcPause() { vm.gc_paused++; }
 GcPause::~GcPause() { vm.gc_paused--; }
 
+// The threshold is out of reach meanwhile, so the allocation fast path stays taken.
+GcBulk::GcBulk() {
+    start = vm.gc_bytes_since;
+    saved_threshold = vm.gc_threshold;
+    if (vm.gc_bulk++) return;  // the outermost accounts for the whole build
+    if (vm.gc_auto && !vm.gc_torture && vm.gc_bytes_since >= vm.gc_threshold) gc_collect();
+    start = vm.gc_bytes_since;
+    saved_threshold = vm.gc_threshold;
+    vm.gc_threshold = UINT64_MAX;
+}
+GcBulk::~GcBulk() {
+    if (--vm.gc_bulk) return;
+    // Under torture collections ran inside and restarted the count.
+    uint64_t built = vm.gc_bytes_since >= start ? vm.gc_bytes_since - start : vm.gc_bytes_since;
+    // Counted from the last collection's choice, not from the threshold now: one build
+    // after another (a loop loading texts and dropping them) does not push it ever further.
+    uint64_t after = heap().threshold_set + 4 * built;
+    vm.gc_threshold = after > saved_threshold ? after : saved_threshold;
+}
+
 GcRootCells::GcRootCells(const Value* c, size_t count)
     : cells(c), n(count), vec(nullptr), prev(vm.gc_root_cells) {
     vm.gc_root_cells = this;
@@ -465,7 +543,7 @@ GcStats gc_stats() {
     s.allocated_since = vm.gc_bytes_since;
     for (int k = 0; k < GK_COUNT; k++) {
         s.pool_bytes += h.pools[k].chunks.size() * kChunk;
-        s.records_by_kind[k] = h.pools[k].live;
+        s.records_by_kind[k] = vm.gc_pools[k].live;
     }
     return s;
 }

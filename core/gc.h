@@ -11,7 +11,11 @@ enum GcKind : uint8_t { GK_SERIES, GK_FRAME, GK_FUNC, GK_ERROR, GK_IMAGE, GK_COU
 
 // A zeroed record of the kind; may collect first when enough was allocated since the last
 // collection. Raises no-memory when the system has none.
-void* gc_alloc(GcKind kind);
+inline void* gc_alloc(GcKind kind);
+// The same record not zeroed, for a caller that sets every field (series headers).
+inline void* gc_take(GcKind kind);
+// Everything gc_take does not do inline: a collection due, a new chunk, torture.
+void* gc_take_slow(GcKind kind);
 // Back to its pool at once: for the few records freed by their owner (ser_release).
 void gc_free(void* record);
 // Bytes of element storage allocated, counted toward the next collection.
@@ -45,6 +49,21 @@ struct GcPause {
     GcPause& operator=(const GcPause&) = delete;
 };
 
+// A bulk build: code making one large structure that stays reachable as a whole (the
+// scanner loading a text, read/lines) would only mark its growing result again at each
+// collection inside it. A collection already due runs at its start; none runs inside (but
+// torture still collects); afterwards the volume built counts as if it had been live at the
+// last collection, so the next one waits for four times that much more. Repeated builds
+// still reach the threshold, so memory stays bounded.
+struct GcBulk {
+    GcBulk();
+    ~GcBulk();
+    GcBulk(const GcBulk&) = delete;
+    GcBulk& operator=(const GcBulk&) = delete;
+    uint64_t start;            // gc_bytes_since when it began
+    uint64_t saved_threshold;  // the threshold it replaced
+};
+
 // Cells in a buffer of a native's own (a sort's copy of the records, the scanner's stack of
 // open blocks) kept alive while it runs.
 struct GcRootCells {
@@ -70,5 +89,57 @@ struct GcStats {
 };
 GcStats gc_stats();
 
+#include <cstring>
 #include "core/state.h"
 inline void gc_note_bytes(size_t n) { vm.gc_bytes_since += n; }
+
+// A pool chunk: kChunk bytes aligned on their size, this header, a state byte per slot,
+// then the slots. Records never move, so a record's chunk is its address rounded down.
+struct GcChunk {
+    char* slots;
+    uint32_t slot_size;
+    uint32_t nslots;
+    uint32_t recip;  // ceil(2^32 / slot_size): a slot's index by multiplying, not dividing
+    GcKind kind;
+    uint8_t state[1];  // nslots bytes follow
+};
+constexpr size_t kGcChunkShift = 18;
+constexpr uint8_t kGcAllocated = 1, kGcMarked = 2;
+static_assert(GK_COUNT == kGcKinds);
+
+inline GcChunk* gc_chunk_of(const void* p) {
+    return reinterpret_cast<GcChunk*>((uintptr_t)p & ~(uintptr_t)((size_t(1) << kGcChunkShift) - 1));
+}
+// Exact for offsets below 2^18 and slots below 2^14 bytes (the error stays under 1/slot).
+inline uint32_t gc_slot_index(const GcChunk* c, const void* p) {
+    return (uint32_t)((((uintptr_t)p - (uintptr_t)c->slots) * (uint64_t)c->recip) >> 32);
+}
+
+inline void* gc_take(GcKind kind) {
+#if defined(__SANITIZE_ADDRESS__)
+    return gc_take_slow(kind);  // freed slots are poisoned: the slow path unpoisons them
+#else
+    GcPoolTop& pool = vm.gc_pools[kind];
+    if (__builtin_expect(vm.gc_bytes_since >= vm.gc_threshold || vm.gc_torture, 0)) return gc_take_slow(kind);
+    void* r = pool.free_list;
+    if (r) {
+        pool.free_list = *static_cast<void**>(r);
+    } else if (pool.fresh != pool.fresh_end) {
+        r = pool.fresh;
+        pool.fresh += pool.slot_size;
+    } else {
+        return gc_take_slow(kind);
+    }
+    GcChunk* c = gc_chunk_of(r);
+    c->state[gc_slot_index(c, r)] = kGcAllocated;
+    pool.live++;
+    vm.gc_bytes_since += pool.slot_size;
+    return r;
+#endif
+}
+
+inline void* gc_alloc(GcKind kind) {
+    void* r = gc_take(kind);
+    memset(r, 0, vm.gc_pools[kind].slot_size);
+    return r;
+}

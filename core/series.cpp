@@ -59,7 +59,8 @@ static PackState& pack_state() {
 }
 
 static void* pack_take(size_t bytes) {
-    if (!kPacking) return alloc_or_raise(nullptr, bytes);
+    gc_note_bytes(bytes);  // counted alike whether packed or not, so collections come alike
+    if (!kPacking) return alloc_or_raise(nullptr, bytes);  // its exact size, for the sanitizers
     PackState& st = pack_state();
     bytes = (bytes + 7) & ~size_t(7);  // 8: what cells and pointers need; texts waste less
     if (bytes > st.left) {
@@ -72,7 +73,6 @@ static void* pack_take(size_t bytes) {
         st.left = kPackBlock - sizeof(PackBlock);
     }
     reinterpret_cast<PackBlock*>(st.block)->users++;
-    gc_note_bytes(bytes);
     void* p = st.at;
     st.at += bytes;
     st.left -= bytes;
@@ -88,7 +88,7 @@ static void pack_drop(void* data) {
 }
 
 
-static Series* header_take() { return static_cast<Series*>(gc_alloc(GK_SERIES)); }
+static Series* header_take() { return static_cast<Series*>(gc_take(GK_SERIES)); }  // header_new sets every field
 
 static Series* header_new(int kind, int64_t cap) {
     Series* s = header_take();

@@ -34,6 +34,16 @@ constexpr uint32_t kSymbolSlots = 2048;   // the symbol table's first size
 constexpr int kMoldMaxObjects = 64;       // objects being molded at once
 constexpr int kNativeRowsMax = 512;       // room in the tables parallel to the native rows
 
+// The part of a collector pool the allocation fast path reads (core/gc.h gc_take).
+struct GcPoolTop {
+    void* free_list = nullptr;   // freed slots
+    char* fresh = nullptr;       // never used slots of the newest chunk, up to fresh_end
+    char* fresh_end = nullptr;
+    uint32_t slot_size = 0;
+    uint64_t live = 0;           // slots allocated and not freed
+};
+constexpr int kGcKinds = 5;
+
 struct Interp {
     // ---- words and frames (core/frame.*)
     Frame* root = nullptr;         // the global word table
@@ -52,10 +62,12 @@ struct Interp {
     uint32_t symbol_count = 0;
     // ---- the collector (core/gc.cpp): pools, switches and the volume that triggers it
     struct GcHeap* gc_heap = nullptr;    // made on first allocation
+    GcPoolTop gc_pools[kGcKinds];        // by GcKind
     bool gc_auto = true;                 // recycle/off and recycle/on
     bool gc_torture = false;             // recycle/torture: a collection at every allocation
     bool gc_running = false;             // a collection is marking or sweeping
     int gc_paused = 0;                   // GcPause guards alive
+    int gc_bulk = 0;                     // GcBulk guards alive: automatic collection waits
     uint64_t gc_bytes_since = 0;         // allocated since the last collection
     uint64_t gc_threshold = 8u << 20;    // collect when gc_bytes_since passes it (adaptive)
     uint64_t gc_count = 0;               // collections done: records may have been reused
@@ -119,6 +131,7 @@ struct Interp {
     bool view_running = false;      // do-events is running its loop
     int view_modal = 0;             // modal loops running
     std::exception_ptr* view_pending_error = nullptr;  // raised in a toolkit callback, rethrown after it
+    Value view_pending_thrown = {};  // the value a pending throw carries (the exception's copy is not seen)
     bool screen_known = false;      // the display's size has been read
     int view_painting = 0;          // canvases being painted: no layout meanwhile
     int screen_w = 1024, screen_h = 768;
@@ -137,6 +150,7 @@ struct Interp {
     bool (*face_to_image_hook)(const Value& face, Value* out) = nullptr;  // to image! of a face
     bool (*make_routine_hook)(const Value& spec, const Value& lib, const Value& name,
                               Value* out) = nullptr;  // make routine!
+    void (*free_routine_hook)(void* routine) = nullptr;  // a routine record's descriptor, freed with it
     bool (*make_struct_hook)(const Value& spec, const Value& data, Value* out) = nullptr;  // make struct!
     void (*mold_struct_hook)(Series* out, const Value& v) = nullptr;  // mold of a struct!
     // struct! fields by path; they raise no-field for a name the struct does not have

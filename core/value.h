@@ -121,19 +121,19 @@ Value val_block(int capacity = 8);
 Value val_image(int w, int h);
 
 // Datatype families.
-inline bool is_word_type(int t) { return t >= T_WORD && t <= T_REFINEMENT; }
-inline bool is_text_type(int t) { return t == T_STRING || (t >= T_FILE && t <= T_TAG); }
-inline bool is_block_type(int t) {
+constexpr bool is_word_type(int t) { return t >= T_WORD && t <= T_REFINEMENT; }
+constexpr bool is_text_type(int t) { return t == T_STRING || (t >= T_FILE && t <= T_TAG); }
+constexpr bool is_block_type(int t) {
     return t == T_BLOCK || t == T_PAREN || t == T_PATH || (t >= T_SET_PATH && t <= T_LIT_PATH);
 }
 inline bool is_path_type(int t) { return t == T_PATH || (t >= T_SET_PATH && t <= T_LIT_PATH); }
-inline bool is_bytes_type(int t) { return t == T_BINARY || t == T_BITSET; }
-inline bool is_series_backed(int t) { return is_text_type(t) || is_block_type(t) || is_bytes_type(t); }
+constexpr bool is_bytes_type(int t) { return t == T_BINARY || t == T_BITSET; }
+constexpr bool is_series_backed(int t) { return is_text_type(t) || is_block_type(t) || is_bytes_type(t); }
 // The navigation natives' notion of a series.
 inline bool is_series_type(int t) {
     return is_text_type(t) || t == T_BINARY || t == T_BLOCK || t == T_PAREN || t == T_IMAGE;
 }
-inline bool is_func_type(int t) { return t == T_FUNCTION || t == T_NATIVE || t == T_ROUTINE; }
+constexpr bool is_func_type(int t) { return t == T_FUNCTION || t == T_NATIVE || t == T_ROUTINE; }
 inline bool truthy(const Value& v) {
     return !(v.type == T_NONE || v.type == T_UNSET || (v.type == T_LOGIC && v.i == 0));
 }

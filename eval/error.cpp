@@ -50,11 +50,26 @@ static Value typed_error(const RaisedError& r, const char* const raised[3], Erro
         if (r.type == c.type) e->code = c.code;
     e->type = keep(r.type, true);
     e->id = keep(r.id, r.has_id);
+    e->owned = ERR_OWN_TYPE | ERR_OWN_ID;
     for (int i = 0; i < 3; i++) {
         e->args[i] = raised[i];
         e->kinds[i] = 2;
+        e->owned |= ERR_OWN_ARG0 << i;
     }
     return error_value(e);
+}
+
+// The raised texts a record leaves out are freed; those it holds are its own.
+static void own_args(ErrorRec* e, const char* const raised[3]) {
+    for (int i = 0; i < 3; i++) {
+        bool held = false;
+        for (int j = 0; j < 3; j++)
+            if (raised[i] && e->args[j] == raised[i]) {
+                held = true;
+                e->owned |= ERR_OWN_ARG0 << j;
+            }
+        if (!held) free(const_cast<char*>(raised[i]));
+    }
 }
 
 Value err_from_raised(Series* near) {
@@ -67,10 +82,10 @@ Value err_from_raised(Series* near) {
     for (const ErrorMap& row : kMap)
         if (r.has_id && r.id == row.raised) m = &row;
     if (!r.has_id) {
-        *e = {800, "user", "error", {nullptr, raised[0], raised[1]}, {0, 2, 2}, near};
+        *e = {800, "user", "error", {nullptr, raised[0], raised[1]}, {0, 2, 2}, 0, near};
     } else if (!m) {
-        const char* id = keep(r.id, true);
-        *e = {800, "user", id, {id, raised[0], raised[1]}, {2, 2, 2}, near};
+        const char* id = keep(r.id, true);  // arg1 shows the same text: the id owns it
+        *e = {800, "user", id, {id, raised[0], raised[1]}, {2, 2, 2}, ERR_OWN_ID, near};
     } else {
         e->code = m->code;
         e->type = m->type;
@@ -78,12 +93,14 @@ Value err_from_raised(Series* near) {
         for (int i = 0; i < 3; i++) e->kinds[i] = m->kinds[i];
         if (m->id_first) {
             e->args[0] = keep(r.id, true);
+            e->owned = ERR_OWN_ARG0;
             e->args[1] = raised[0];
             e->args[2] = raised[1];
         } else {
             for (int i = 0; i < 3; i++) e->args[i] = m->kinds[i] ? raised[i] : nullptr;
         }
     }
+    own_args(e, raised);
     return error_value(e);
 }
 

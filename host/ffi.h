@@ -61,3 +61,5 @@ void struct_after_call(StructRec* s);
 // load/library, make routine! and free of a library!.
 bool library_load(const char* name, Value* out);
 bool routine_make(const Value& spec, const Value& lib, const Value& name, Value* out);
+// A routine's call descriptor, freed with its function record (routines are never cloned).
+void routine_free(void* routine);

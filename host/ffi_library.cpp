@@ -4,6 +4,7 @@
 #include <ffi.h>
 #include <strings.h>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include "codec/mold.h"
@@ -212,12 +213,15 @@ bool library_load(const char* name, Value* out) {
     return true;
 }
 
+void routine_free(void* routine) { delete static_cast<RoutineRec*>(routine); }
+
 bool routine_make(const Value& spec, const Value& lib, const Value& namev, Value* out) {
     LibraryRec* l = library_of(lib);
     std::string name = name_text(namev);
     void* fn = l && l->handle ? dlsym(l->handle, name.c_str()) : nullptr;
     if (!fn) raise_error("cannot-open", name.c_str());
-    RoutineRec* r = new RoutineRec{};
+    auto r_owned = std::make_unique<RoutineRec>();
+    RoutineRec* r = r_owned.get();
     r->lib = l;
     r->fn = fn;
     r->name = name;
@@ -253,7 +257,7 @@ bool routine_make(const Value& spec, const Value& lib, const Value& namev, Value
     f->name = sym_intern(name.c_str());
     f->is_native = 1;  // called like a native, its record found through vm.running_native
     f->native_fn = routine_call;
-    f->routine = r;
+    f->routine = r_owned.release();
     f->closure = vm.root;
     *out = val_func(T_ROUTINE, f);
     return true;

@@ -14,6 +14,7 @@
 #include "codec/date.h"
 #include "codec/mold.h"
 #include "codec/scan.h"
+#include "core/gc.h"
 #include "core/raise.h"
 #include "core/series.h"
 #include "eval/func.h"
@@ -158,6 +159,7 @@ bool read_lines(const std::string& path, int64_t limit, Value* out) {
     if (f.fd < 0) return false;
     int64_t left = limit < 0 ? INT64_MAX : limit;
     std::string buf(kChunk, '\0');
+    GcBulk building;  // every line is kept
     LineSplitter lines;
     while (left > 0) {
         stop_if_interrupted();

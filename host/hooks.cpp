@@ -33,6 +33,7 @@ void host_install() {
     vm.stop_sounds_hook = sound_stop;
     vm.load_library_hook = library_load;
     vm.make_routine_hook = routine_make;
+    vm.free_routine_hook = routine_free;
     vm.make_struct_hook = make_struct_hook;
     vm.struct_field_get_hook = struct_field_get;
     vm.struct_field_set_hook = struct_field_set;

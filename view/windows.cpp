@@ -11,6 +11,7 @@
 #include "core/raise.h"
 #include "core/series.h"
 #include "core/symbol.h"
+#include "eval/error.h"
 #include "eval/eval.h"
 #include "eval/func.h"
 #include "face_fields.h"
@@ -280,6 +281,12 @@ void handle_notice(const PfNotice* n) {
 void notice(const PfNotice* n, void*) {
     try {
         handle_notice(n);
+    } catch (ThrowSignal& t) {
+        // Until it is rethrown the thrown value lies in the exception's own memory, which no
+        // collection looks at, while later notices and layouts allocate.
+        if (pending_error()) return;
+        pending_error() = std::current_exception();
+        vm.view_pending_thrown = t.value;
     } catch (...) {
         if (!pending_error()) pending_error() = std::current_exception();
     }
@@ -295,6 +302,7 @@ void rethrow_pending() {
     if (!pending_error()) return;
     std::exception_ptr e = pending_error();
     pending_error() = nullptr;
+    val_clear(&vm.view_pending_thrown);  // the exception is on its way to its catch now
     std::rethrow_exception(e);
 }
 
@@ -474,6 +482,7 @@ void view_sync_controls(ViewWindow* w) {
 
 // Window records live outside cells: their faces, and their controls' faces, are roots.
 static void trace_windows() {
+    gc_mark_value(vm.view_pending_thrown);
     for (ViewWindow* w = vm.windows; w; w = w->next) {
         gc_mark_value(w->face);
         for (ChildControl* c = w->children; c; c = c->next) gc_mark_value(c->face);

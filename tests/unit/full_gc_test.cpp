@@ -2,6 +2,7 @@
 // (locals, registered cells, a native's own buffer), cycles, and the switches. Freed
 // records are reused, so a value wrongly freed shows up as changed text.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,6 +112,39 @@ TEST(Collector, TortureKeepsNativeArguments) {
     ASSERT_EQ(r.type, T_BLOCK);
     EXPECT_EQ(text_of(*ser_at(r.ser, 1)), "b12");
     EXPECT_EQ(text_of(*ser_at(r.ser, 2)), "[\"c\"]");
+}
+
+// Error records hold texts of their own (id, arguments, a script's category); each kind of
+// error made and dropped in a loop must give them back when its record is freed.
+TEST(Collector, FreesTheTextsOfErrorRecords) {
+    const char* loop =
+        "loop 5000 ["
+        "try [1 / 0] "                                    // a known id, arguments dropped
+        "try [undefined-word-here] "                      // a known id shown as the first argument
+        "try [make error! \"a message of some length\"] "  // a user message
+        "try [make error! [user my-own-id \"one\" \"two\" \"three\"]] "  // a category and id of a script's
+        "try [cause-error 'script 'no-value [\"x\"]] "
+        "] none";
+    auto in_use = [] { return mallinfo2().uordblks; };
+    run(loop);  // the first round fills caches and pools
+    gc_collect();
+    size_t before = in_use();
+    run(loop);
+    gc_collect();
+    EXPECT_LT(in_use(), before + 64 * 1024) << "about 25000 errors' texts were kept";
+}
+
+// A routine's call descriptor lives outside the pools and goes with its function record.
+TEST(Collector, FreesRoutineDescriptors) {
+    const char* loop =
+        "loop 3000 [abs-of: make routine! [n [int] return: [int]] gc-libc \"abs\" abs-of -2] none";
+    run("gc-libc: load/library \"libc.so.6\" none");
+    run(loop);
+    gc_collect();
+    size_t before = mallinfo2().uordblks;
+    run(loop);
+    gc_collect();
+    EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024) << "3000 routine descriptors were kept";
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include "app/app.h"
 #include "codec/scan.h"
 #include "core/frame.h"
+#include "core/gc.h"
+#include "core/series.h"
 #include "core/symbol.h"
+#include "eval/error.h"
 #include "eval/eval.h"
 #include "view/platform/platform.h"
 #include "view/windows.h"
@@ -165,6 +168,33 @@ TEST(Windows, CheckStateGoesBackIntoData) {
     n.target = kids[1];
     headless::inject(n);
     EXPECT_EQ(run("(reduce [win/pane/1/data win/pane/2/data]) = reduce [false true]").i, 1);
+}
+
+// A throw out of a button's action waits until the window system has returned; the value
+// it carries must outlive the collections of the notices and layouts before that.
+TEST(Windows, ValueThrownFromAnActionSurvivesUntilRethrown) {
+    ViewWindow* w = open_window(
+        "size: 200x100 pane: reduce [make object! [style: 'button text: \"go\" "
+        "action: func [face value] [throw rejoin [\"thrown\" \" text\"]]]]");
+    PfHandle* kids[1];
+    ASSERT_EQ(headless::children(w->handle, kids, 1), 1);
+    vm.catch_depth++;  // as inside a catch
+    PfNotice n{};
+    n.type = PF_CLICK;
+    n.target = kids[0];
+    headless::inject(n);
+    for (int round = 0; round < 2; round++) {
+        gc_collect();
+        for (int i = 0; i < 20000; i++) (void)val_string("allocated before the rethrow");
+    }
+    std::string got;
+    try {
+        view_pump_events(0);
+    } catch (ThrowSignal& t) {
+        got = t.value.type == T_STRING ? std::string(ser_text(t.value.ser), (size_t)t.value.ser->len) : "(not a string)";
+    }
+    vm.catch_depth--;
+    EXPECT_EQ(got, "thrown text");
 }
 
 TEST(Windows, CloseRequestAndFocus) {
