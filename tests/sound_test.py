@@ -59,8 +59,9 @@ def wait_for(cond, timeout=20.0):
     return False
 
 
-def play(wd, name, data, driver="disk"):
-    """Plays the WAV bytes; answers (console output, bytes the device got, SDL loaded before)."""
+def play(wd, name, data, driver="disk", heard=None):
+    """Plays the WAV bytes; answers (console output, bytes the device got, SDL loaded before).
+    `heard`: a test of the device's bytes that ends the wait once they hold the samples."""
     path = os.path.join(wd, name)
     with open(path, "wb") as f:
         f.write(data)
@@ -79,10 +80,14 @@ def play(wd, name, data, driver="disk"):
     p.stdin.write(f"print port/state  insert port load %{name}  print port/state  print {{played}}\n".encode())
     p.stdin.flush()
     wait_for(lambda: b"played" in b"".join(out))
-    # The disk driver writes in real time: wait for the samples and some silence after them.
-    samples = len(data) - 56
-    wait_for(lambda: os.path.exists(out_file) and os.path.getsize(out_file) > samples + 4096,
-             timeout=20.0 if driver == "disk" else 0.5)
+    # The disk driver writes in real time, and under load it may write a long silence before
+    # the samples reach it: wait until the samples and some silence after them are there.
+    def written():
+        if not os.path.exists(out_file):
+            return False
+        with open(out_file, "rb") as f:
+            return heard(f.read()) if heard else False
+    wait_for(written, timeout=20.0 if driver == "disk" else 0.5)
     p.stdin.write(b"quit\n")
     p.stdin.flush()
     p.wait(timeout=20)
@@ -97,13 +102,15 @@ with tempfile.TemporaryDirectory() as wd:
 
     # Samples that start with a byte unlike silence, so where they begin is plain.
     samples = bytes((i * 7 + (i >> 8) + 1) & 0xFF for i in range(8000))  # 0.5 s, 16-bit mono
-    out, got, before = play(wd, "mono16.wav", wav(8000, 1, 16, samples))
+    out, got, before = play(wd, "mono16.wav", wav(8000, 1, 16, samples),
+                            heard=lambda got, s=samples: played(got, s, 0, 2))
     check(not before, "no audio library loaded before the first sound")
     check("none" in out and "500" in out, "the port's state is the playing time: " + repr(out[-80:]))
     check(played(got, samples, 0, 2), f"16-bit mono: the device received the samples ({len(got)} bytes)")
 
     samples = bytes((i * 13 + 1) & 0xFF for i in range(4000))  # 0.25 s, 8-bit stereo
-    out, got, _ = play(wd, "stereo8.wav", wav(8000, 2, 8, samples))
+    out, got, _ = play(wd, "stereo8.wav", wav(8000, 2, 8, samples),
+                       heard=lambda got, s=samples: played(got, s, 0x80, 2))
     check("250" in out, "8-bit stereo playing time")
     check(played(got, samples, 0x80, 2), f"8-bit stereo: the device received the samples ({len(got)} bytes)")
 
