@@ -38,10 +38,9 @@ Q_HOT void ev_next_to(Value* out, Series* blk, int32_t& pos) {
     }
     *out = ev_next(blk, pos);
 }
-// Every expression of a block from its head, in the current context, until an unwind.
-Q_HOT Value ev_run_block(Series* blk) {
+// Every expression of a block from pos, in the current context, until an unwind.
+Q_HOT Value ev_run_from(Series* blk, int32_t pos) {
     Value r = val_unset();
-    int32_t pos = 0;
     while (pos < blk->len && vm.unwind == 0) {
         if (vm.interrupt_pending) {
             vm.interrupt_pending = 0;
@@ -51,6 +50,8 @@ Q_HOT Value ev_run_block(Series* blk) {
     }
     return r;
 }
+// The same from the head.
+Q_HOT Value ev_run_block(Series* blk) { return ev_run_from(blk, 0); }
 Value ev_block(Series* blk, Frame* ctx);                 // from the head
 Value ev_block_here(Series* blk);                        // from the head, in the current context
 // As ev_block_here, for a caller that holds one DepthGuard around all its runs of the block.

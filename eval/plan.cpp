@@ -47,9 +47,8 @@ enum OpCode : uint8_t {
     OP_NONE,    // none!: a conditional whose branch is not taken
     OP_TEST,    // jump to target unless truthy(in[0]) is aux
     OP_JUMP,
-    OP_ENTER,   // a statement-level branch entered: its blocks compared, else it is walked
-    OP_STMT,    // a statement of a list of its own ended: Ctrl-C, and the blocks compared
-                // again after a write to one
+    OP_STMT,    // a statement boundary of a list of its own (a branch's entry included):
+                // Ctrl-C, and the blocks compared again after a write to one
     OP_END,     // the body's value is in[0]
 };
 
@@ -63,9 +62,9 @@ struct PlanOp {
     int16_t in[3];    // registers read
     int16_t count;    // OP_VECTOR: the count the routine is given
     int16_t cells;    // OP_VECTOR: cells of its argument vector
-    int32_t target;   // OP_TEST, OP_JUMP; OP_ENTER, OP_STMT: the end of their statement list
+    int32_t target;   // OP_TEST, OP_JUMP; OP_STMT: the end of its statement list
     int32_t pos;      // trace position in blk; OP_STMT: the next statement's position
-    int32_t seq;      // OP_ENTER, OP_STMT: the statement list; OP_VECTOR: first pool entry
+    int32_t seq;      // OP_STMT: the statement list; OP_VECTOR: first pool entry
     Series* blk;      // where evaluating the operation stands (the trace block)
     union {
         Func* fn;           // OP_QUICK, OP_FAST, OP_VECTOR
@@ -111,7 +110,7 @@ struct Plan {
     Plan* refined;         // the plan for calls with a refinement (this one: none given)
     Series* body;
     int32_t nargs;         // the first refinement slot
-    int32_t nops, nguards, nnatives, nargs_read, nseqs, nsources, ncells, nconsts, npool, nregs, nslots, depth;
+    int32_t nguards, nnatives, nargs_read, nseqs, nconsts, nregs, nslots, depth;
     Value* cells;          // copies of the sources' cells
     Value* consts;         // the literals, and the registers they are put in
     int16_t* const_regs;
@@ -258,8 +257,7 @@ struct Maker {
             Func* op = infix_after(blk, pos);
             if (!op) break;
             if (!op->fast_op && !op->data_only) return fail();
-            int32_t at = pos++;
-            if (pos >= blk->len) return fail();
+            if (++pos >= blk->len) return fail();
             int right = operand(blk, pos, seq, false, -1);
             PlanOp n{};
             n.blk = blk;
@@ -276,10 +274,8 @@ struct Maker {
                 n.count = 2;
                 n.cells = (int16_t)(op->nslots > 2 ? op->nslots : 2);
                 n.seq = (int32_t)pool.size();
-                n.n = 2;
                 pool.insert(pool.end(), {0, (int16_t)left, 1, (int16_t)right});
             }
-            (void)at;
             n.out = (int16_t)reg();
             emit(n);
             left = n.out;
@@ -454,8 +450,9 @@ struct Maker {
         return out;
     }
 
-    // A branch block: a statement list of its own, entered through OP_ENTER when the
-    // conditional is a statement; otherwise its cells are compared with the enclosing list's.
+    // A branch block: a statement list of its own when the conditional is a statement,
+    // entered through a statement boundary; otherwise its cells are compared with the
+    // enclosing list's.
     void arm(Series* b, int out, int seq, bool stmt) {
         if (!stmt) {
             source(seq, b);
@@ -469,7 +466,7 @@ struct Maker {
             return;
         }
         PlanOp enter{};
-        enter.code = OP_ENTER;
+        enter.code = OP_STMT;
         enter.seq = own;
         enter.blk = b;
         enter.out = (int16_t)out;
@@ -610,16 +607,12 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     p->refined = p;
     p->body = f->body.ser;
     p->nargs = f->nargs;
-    p->nops = (int32_t)m.ops.size();
     p->nguards = (int32_t)m.guards.size();
     p->nnatives = 0;
     for (const PlanGuard& g : m.guards) p->nnatives += g.kind == G_NATIVE;
     p->nargs_read = (int32_t)m.args_read.size();
     p->nseqs = (int32_t)m.seqs.size();
-    p->nsources = (int32_t)k.sources.size();
-    p->ncells = (int32_t)k.ncells;
     p->nconsts = (int32_t)m.consts.size();
-    p->npool = (int32_t)m.pool.size();
     p->nregs = m.nregs;
     p->nslots = f->nslots;
     p->depth = m.max_depth;
@@ -653,19 +646,22 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
 }
 
 // Two plans in one block: for calls without a refinement (the usual ones, with the
-// refinements' slots taken as none), and for calls with one.
+// refinements' slots taken as none), and for calls with one; a function without
+// refinements has the first only.
 __attribute__((noinline)) Plan* make_plan(Func* f) {
     if (f->body.type != T_BLOCK || f->body.index != 0 || !f->locals || f->locals->count < f->nslots ||
         f->nslots > kMaxRegs / 2)
         return nullptr;
+    bool refinements = f->nslots > f->nargs;
     Maker plain(f, true), refined(f, false);
-    if (!compile(refined) || !compile(plain)) return nullptr;
-    Packing kp = measure(plain), kr = measure(refined);
+    if (!compile(plain) || (refinements && !compile(refined))) return nullptr;
+    Packing kp = measure(plain), kr;
+    if (refinements) kr = measure(refined);
     char* block = static_cast<char*>(aligned_alloc(16, kp.bytes + kr.bytes));
     if (!block) return nullptr;
     char* at = block;
-    Plan* p = pack(plain, kp, at);
-    p->refined = pack(refined, kr, at);
+    Plan* p = pack(plain, kp, at);  // refined: itself
+    if (refinements) p->refined = pack(refined, kr, at);
     return p;
 }
 
@@ -749,15 +745,7 @@ __attribute__((noinline)) Value walk_on(Func* f, const Value* args, Series* blk,
     int n = f->nslots < fr->count ? f->nslots : fr->count;
     for (int i = 0; i < n; i++) fr->values[i] = args[i];
     ContextGuard cg(fr);
-    Value r = val_unset();
-    while (pos < blk->len && vm.unwind == 0) {
-        if (vm.interrupt_pending) {
-            vm.interrupt_pending = 0;
-            throw Interrupted{};
-        }
-        r = ev_next(blk, pos);
-    }
-    return r;
+    return ev_run_from(blk, pos);
 }
 
 // A native's plain arguments, gathered for a quick answer that declined: the full call.
@@ -830,19 +818,6 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
             op = truthy(r[op->in[0]]) == (bool)op->aux ? op + 1 : p->ops + op->target;
             continue;
         case OP_JUMP: op = p->ops + op->target; continue;
-        case OP_ENTER:
-            if (!unchanged(p, op->seq)) {  // written by this run: walked as it reads now
-                r[op->out] = walk_on(f, args, op->blk, 0);
-                if (vm.unwind) {  // the walked part returned or threw
-                    *out = r[op->out];
-                    return;
-                }
-                walked = true;
-                op = p->ops + op->target;
-                continue;
-            }
-            op++;
-            continue;
         case OP_STMT:
             poll_interrupt();
             if (walked || !unchanged(p, op->seq)) {
