@@ -24,7 +24,6 @@ enum ApplyRule : uint8_t { APPLY_SPEC, APPLY_DO, APPLY_MAKE };
 enum BranchOp : uint8_t { BR_NONE, BR_IF, BR_UNLESS, BR_EITHER };
 // A user function body's plan (eval/plan.h): made on the second call, kept while it holds.
 enum PlanState : uint8_t { PLAN_UNKNOWN, PLAN_CALLED, PLAN_MADE, PLAN_NONE };
-enum Idiom : uint8_t { IDIOM_UNKNOWN, IDIOM_NONE, IDIOM_APPEND };  // see eval/idiom.h
 
 // One slot of the argument vector: plain arguments first, then each refinement's
 // flag slot followed by its arguments; locals follow in a user function's frame.
@@ -64,8 +63,6 @@ struct Func {
     uint8_t data_only;      // a native whose routine runs no script code and reads or sets no word
     uint8_t plan_state;     // PlanState
     Plan* plan;             // a user function body's plan, one malloc'd block (eval/plan.cpp)
-    uint8_t idiom;          // Idiom: the boot block's append recognised when first called
-    void* idiom_data;       // its record, malloc'd
 };
 
 // What the evaluator may do for a native instead of calling its routine, declared in the

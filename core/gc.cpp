@@ -407,7 +407,6 @@ static uint64_t finalize(GcKind kind, void* r) {
         Func* f = static_cast<Func*>(r);
         free(f->slots);
         free(f->plan);  // one block; the series it names are the body's own
-        free(f->idiom_data);
         if (f->routine && vm.free_routine_hook) vm.free_routine_hook(f->routine);
         return 0;
     }

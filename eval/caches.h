@@ -57,11 +57,4 @@
 //   running statement list now reads differently (checked at the statement's end: the rest
 //   is then walked). A stale plan is made again once the epoch or the body moved, and the
 //   call walked while a word holds something else; the spec parsed again drops it.
-// The recognised append body (eval/idiom.cpp `Func::idiom`, `idiom_data`)
-//   Holds: copies of the cells of the body and of the branch each call evaluates, and the
-//   native slots its words were found at, with the epoch then.
-//   Stale when: any recorded cell differs in meaning (datatype, spelling, binding, or a
-//   series and index), a series changes length, the epoch moves and the words no longer
-//   find the same natives, or a slot holds another value. Checked at every call; any
-//   doubt evaluates the body as written (or runs its plan).
 #pragma once

@@ -4,7 +4,6 @@
 #include "core/raise.h"
 #include "eval.h"
 #include "func.h"
-#include "idiom.h"
 #include "plan.h"
 #include "core/arith_util.h"
 
@@ -65,7 +64,6 @@ struct FrameSave {
 // counted by the caller: ev_apply_fn around the gathering and the call, else fn_call_user.
 Q_HOT Value call_user(Func* f, Value* args, int count) {
     Value out;
-    if (f->idiom != IDIOM_NONE && idiom_call(f, args, count, &out)) return out;
     if (f->plan_state != PLAN_NONE && plan_call(f, args, count, &out)) return out;
     Frame* fr = f->locals;
     ArgMark mark;

@@ -98,8 +98,6 @@ static Value clone_function(const Value& fv, Frame* proto, Frame* obj) {
     f->refcount = 1;
     f->plan_state = PLAN_UNKNOWN;  // the copy has a body of its own
     f->plan = nullptr;
-    f->idiom = IDIOM_UNKNOWN;
-    f->idiom_data = nullptr;
     f->closure = obj;
     f->locals = frm_new(obj, old->locals->count > 0 ? old->locals->count : 1);
     for (int i = 0; i < old->locals->count; i++) frm_add(f->locals, old->locals->names[i], old->locals->values[i]);

@@ -39,7 +39,8 @@
 namespace {
 
 enum OpCode : uint8_t {
-    OP_QUICK,   // a native's quick answer on in[0..n); its routine when the answer declines
+    OP_QUICK1,  // a native's quick answer on in[0], read where it is; its routine when declined
+    OP_QUICK,   // the same on in[0..n), n > 1, gathered into one vector
     OP_FAST,    // a two-operand native computed inline (fast_op)
     OP_VECTOR,  // a native through its argument vector: (slot, register) pairs and flags in the pool
     OP_LOAD,    // a word's value read from its slot
@@ -54,7 +55,7 @@ enum OpCode : uint8_t {
 
 struct PlanOp {
     uint8_t code;
-    uint8_t n;        // OP_QUICK, OP_FAST: operands in in[]; OP_VECTOR: pairs in the pool
+    uint8_t n;        // OP_QUICK1, OP_QUICK, OP_FAST: operands in in[]; OP_VECTOR: pairs in the pool
     uint8_t aux;      // OP_FAST: FastOp; OP_TEST: the truth that falls through; OP_STMT: the
                       // body's own list; OP_END: a last statement read here, checked first
     uint8_t nrefs;    // OP_VECTOR: refinement flag slots in the pool after the pairs
@@ -67,7 +68,7 @@ struct PlanOp {
     int32_t seq;      // OP_STMT: the statement list; OP_VECTOR: first pool entry
     Series* blk;      // where evaluating the operation stands (the trace block)
     union {
-        Func* fn;           // OP_QUICK, OP_FAST, OP_VECTOR
+        Func* fn;           // OP_QUICK1, OP_QUICK, OP_FAST, OP_VECTOR
         const Value* slot;  // OP_LOAD
     };
 };
@@ -76,10 +77,10 @@ enum GuardKind : uint8_t { G_NATIVE, G_VALUE };
 
 // A word's slot and what it must still hold: that native (the first 16 bytes of the cell
 // as they were: its datatype and record), or no function.
-struct PlanGuard {
+struct alignas(16) PlanGuard {
+    uint64_t head[2];
     const Value* slot;
     Func* fn;
-    uint64_t head[2];
     uint8_t kind;
 };
 
@@ -110,13 +111,13 @@ struct Plan {
     Plan* refined;         // the plan for calls with a refinement (this one: none given)
     Series* body;
     int32_t nargs;         // the first refinement slot
-    int32_t nguards, nnatives, nargs_read, nseqs, nconsts, nregs, nslots, depth;
+    int32_t nguards, nnatives, nseqs, nconsts, nregs, nslots, depth;
+    uint32_t args_read;    // a bit per argument slot read as a word: it must hold no function
     Value* cells;          // copies of the sources' cells
     Value* consts;         // the literals, and the registers they are put in
     int16_t* const_regs;
     PlanOp* ops;
     PlanGuard* guards;
-    int16_t* args_read;    // argument slots read as words: they must hold no function
     PlanSeq* seqs;         // seqs[0]: the body's
     PlanSource* sources;
     int16_t* pool;
@@ -130,7 +131,7 @@ struct Maker {
     Func* f;
     std::vector<PlanOp> ops;
     std::vector<PlanGuard> guards;
-    std::vector<int16_t> args_read;
+    uint32_t args_read = 0;
     std::vector<PlanSeq> seqs;
     std::vector<std::vector<Series*>> seq_sources;
     std::vector<Value> consts;
@@ -157,7 +158,7 @@ struct Maker {
 
     int emit(const PlanOp& op) {
         if (ops.size() >= kMaxOps) return fail();
-        called |= op.code == OP_QUICK || op.code == OP_FAST || op.code == OP_VECTOR;
+        called |= op.code <= OP_VECTOR;
         ops.push_back(op);
         return (int)ops.size() - 1;
     }
@@ -174,15 +175,13 @@ struct Maker {
                 if (g.fn != fn || g.kind != kind) fail();  // cannot be both
                 return;
             }
-        PlanGuard g{slot, fn, {0, 0}, kind};
+        PlanGuard g{{0, 0}, slot, fn, kind};
         memcpy(g.head, slot, sizeof g.head);
         guards.push_back(g);
     }
 
     void arg_read(int slot) {
-        for (int16_t a : args_read)
-            if (a == slot) return;
-        args_read.push_back((int16_t)slot);
+        args_read |= 1u << slot;  // slot < kMaxRegs / 2
     }
 
     // The literal a register holds, or null.
@@ -382,7 +381,7 @@ struct Maker {
             op.code = OP_FAST;
             op.aux = fn->fast_op;
         } else if (fn->quick && nrefs == 0 && n >= 1 && n <= kMaxQuickArgs) {
-            op.code = OP_QUICK;
+            op.code = n == 1 ? OP_QUICK1 : OP_QUICK;
         } else {
             op.code = OP_VECTOR;
             op.count = (int16_t)fn->nslots;
@@ -565,7 +564,7 @@ struct Packing {
 void drop_unread_literals(Maker& m) {
     std::vector<bool> read(kMaxRegs, false);
     for (const PlanOp& op : m.ops) {
-        int n = op.code == OP_QUICK || op.code == OP_FAST ? op.n : op.code == OP_VECTOR ? 0 : 1;
+        int n = op.code <= OP_FAST ? op.n : op.code == OP_VECTOR ? 0 : 1;
         for (int k = 0; k < n; k++) read[op.in[k]] = true;
         if (op.code == OP_VECTOR)
             for (int k = 0; k < op.n; k++) read[m.pool[op.seq + 2 * k + 1]] = true;
@@ -593,7 +592,7 @@ Packing measure(Maker& m) {
     std::stable_partition(m.guards.begin(), m.guards.end(), [](const PlanGuard& g) { return g.kind == G_NATIVE; });
     k.bytes = round16(sizeof(Plan)) + round16(sizeof(Value) * k.ncells) + round16(sizeof(Value) * m.consts.size()) +
               round16(sizeof(int16_t) * m.const_regs.size()) + round16(sizeof(PlanOp) * m.ops.size()) +
-              round16(sizeof(PlanGuard) * m.guards.size()) + round16(sizeof(int16_t) * m.args_read.size()) +
+              round16(sizeof(PlanGuard) * m.guards.size()) +
               round16(sizeof(PlanSeq) * m.seqs.size()) + round16(sizeof(PlanSource) * k.sources.size()) +
               round16(sizeof(int16_t) * m.pool.size());
     return k;
@@ -610,7 +609,7 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     p->nguards = (int32_t)m.guards.size();
     p->nnatives = 0;
     for (const PlanGuard& g : m.guards) p->nnatives += g.kind == G_NATIVE;
-    p->nargs_read = (int32_t)m.args_read.size();
+    p->args_read = m.args_read;
     p->nseqs = (int32_t)m.seqs.size();
     p->nconsts = (int32_t)m.consts.size();
     p->nregs = m.nregs;
@@ -621,7 +620,6 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     p->const_regs = carve<int16_t>(at, m.const_regs.size());
     p->ops = carve<PlanOp>(at, m.ops.size());
     p->guards = carve<PlanGuard>(at, m.guards.size());
-    p->args_read = carve<int16_t>(at, m.args_read.size());
     p->seqs = carve<PlanSeq>(at, m.seqs.size());
     p->sources = carve<PlanSource>(at, k.sources.size());
     p->pool = carve<int16_t>(at, m.pool.size());
@@ -638,7 +636,6 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     copy(p->const_regs, m.const_regs);
     copy(p->ops, m.ops);
     copy(p->guards, m.guards);
-    copy(p->args_read, m.args_read);
     copy(p->seqs, m.seqs);
     copy(p->sources, k.sources);
     copy(p->pool, m.pool);
@@ -667,8 +664,8 @@ __attribute__((noinline)) Plan* make_plan(Func* f) {
 
 // The plan for this call: the refined one when a refinement is given.
 inline Plan* for_call(Plan* p, const Value* args) {
-    for (int32_t i = p->nargs; i < p->nslots; i++)
-        if (args[i].type != T_NONE) return p->refined;
+    for (const Value *a = args + p->nargs, *end = args + p->nslots; a < end; a++)
+        if (a->type != T_NONE) return p->refined;
     return p;
 }
 
@@ -715,23 +712,19 @@ inline bool seq_holds(Plan* p, int seq) {
 }
 
 constexpr uint64_t kFuncTypes = (1ull << T_FUNCTION) | (1ull << T_NATIVE) | (1ull << T_ROUTINE);
-inline bool holds_function(const Value& v) { return (kFuncTypes >> v.type) & 1; }
 
 // The words still hold what the plan was made for (the natives' guards come first).
 inline bool guards_hold(const Plan* p, const Value* args) {
-    bool ok = true;
-    int32_t i = 0;
-    uint64_t differ = 0;
-    for (; i < p->nnatives; i++) {
-        const PlanGuard& g = p->guards[i];
-        uint64_t now[2];
-        memcpy(now, g.slot, sizeof now);
-        differ |= (now[0] ^ g.head[0]) | (now[1] ^ g.head[1]);
-    }
-    ok &= differ == 0;
-    for (; i < p->nguards; i++) ok &= !holds_function(*p->guards[i].slot);
-    for (int32_t k = 0; k < p->nargs_read; k++) ok &= !holds_function(args[p->args_read[k]]);
-    return ok;
+    const PlanGuard* g = p->guards;
+    const PlanGuard* natives_end = g + p->nnatives;
+    __m128i diff = _mm_setzero_si128();
+    for (; g < natives_end; g++)
+        diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g->slot)),
+                                                _mm_load_si128(reinterpret_cast<const __m128i*>(g->head))));
+    uint64_t types = 0;  // a bit per datatype read where no function may be
+    for (const PlanGuard* end = p->guards + p->nguards; g < end; g++) types |= 1ull << g->slot->type;
+    for (uint32_t m = p->args_read; m; m &= m - 1) types |= 1ull << args[__builtin_ctz(m)].type;
+    return (_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF) & !(types & kFuncTypes);
 }
 
 // ---- running a plan -------------------------------------------------------------------
@@ -782,20 +775,22 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
     bool walked = false;  // some part was walked: the rest is walked too
     for (const PlanOp* op = p->ops;;) {
         switch (op->code) {
+        case OP_QUICK1: {
+            vm.trace_blk = op->blk;
+            vm.trace_pos = op->pos;
+            const Value* a = &r[op->in[0]];
+            if (!op->fn->quick(&r[op->out], a, 1)) r[op->out] = call_gathered(op->fn, a, 1);
+            op++;
+            continue;
+        }
         case OP_QUICK: {
             vm.trace_blk = op->blk;
             vm.trace_pos = op->pos;
-            Func* fn = op->fn;
-            if (op->n == 1) {  // the operand where it is
-                const Value* a = &r[op->in[0]];
-                if (!fn->quick(&r[op->out], a, 1)) r[op->out] = call_gathered(fn, a, 1);
-            } else {
-                Value a[kMaxQuickArgs];
-                a[0] = r[op->in[0]];
-                a[1] = r[op->in[1]];
-                if (op->n > 2) a[2] = r[op->in[2]];
-                if (!fn->quick(&r[op->out], a, op->n)) r[op->out] = call_gathered(fn, a, op->n);
-            }
+            Value a[kMaxQuickArgs];
+            a[0] = r[op->in[0]];
+            a[1] = r[op->in[1]];
+            if (op->n > 2) a[2] = r[op->in[2]];
+            if (!op->fn->quick(&r[op->out], a, op->n)) r[op->out] = call_gathered(op->fn, a, op->n);
             op++;
             continue;
         }
@@ -883,7 +878,7 @@ __attribute__((noinline)) Plan* plan_for(Func* f, Value* args, int count) {
 
 bool plan_call(Func* f, Value* args, int count, Value* out) {
     Plan* p = f->plan;
-    if (p && count == p->nslots) p = for_call(p, args);
+    if (p && count == p->nslots && p->refined != p) p = for_call(p, args);
     if (!(p && count == p->nslots && p->epoch == vm.frame_epoch && p->writes == vm.block_writes &&
           guards_hold(p, args)) &&
         !(p = plan_for(f, args, count)))

@@ -72,7 +72,8 @@ static void move_to(Value* out, const Value& v, int64_t index) { *out = val_with
 template <bool Tail>
 static bool quick_end(Value* out, const Value* a, int n) {
     if (n != 1 || (a[0].type != T_BLOCK && a[0].type != T_STRING)) return false;
-    *out = val_with_index(a[0], Tail ? a[0].ser->len : 0);
+    *out = a[0];
+    out->index = Tail ? a[0].ser->len : 0;
     return true;
 }
 

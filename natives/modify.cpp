@@ -223,10 +223,67 @@ Value insert_value(const Value& t, const Value& v, bool only) {
 }
 
 // One value into a block or string, no refinement: insert_into without an argument vector.
-static bool quick_insert(Value* out, const Value* a, int n) {
-    if (n != 2 || (a[0].type != T_BLOCK && a[0].type != T_STRING)) return false;
-    *out = insert_into(a[0], a[1], true, 1);
+// One value into a block or string, no refinement. At the tail (the usual append) one value,
+// one character or another string is appended as insert_into would, without its general
+// gathering; a value into a block with room for it in place.
+static __attribute__((noinline)) bool insert_one(Value* out, const Value* a) {
+    const Value& t = a[0];
+    const Value& v = a[1];
+    Series* s = t.ser;
+    if (t.index < s->len) {
+        *out = insert_into(t, v, true, 1);
+        return true;
+    }
+    if (t.type == T_BLOCK && v.type != T_BLOCK) ser_append_value(s, v);
+    else if (t.type == T_STRING && v.type == T_CHAR) ser_append_byte(s, (uint8_t)v.i);
+    else if (t.type == T_STRING && v.type == T_STRING && v.ser != s) ser_append_bytes(s, val_bytes(v), val_len(v));
+    else {
+        *out = insert_into(t, v, true, 1);
+        return true;
+    }
+    *out = t;
+    out->index = s->len;
     return true;
+}
+
+static bool quick_insert(Value* out, const Value* a, int n) {
+    const Value& t = a[0];
+    if (n != 2) return false;
+    if (t.type == T_BLOCK) {
+        Series* s = t.ser;
+        if (t.index >= s->len && s->len < s->cap && a[1].type != T_BLOCK) {
+            ser_touch(s);
+            ser_values(s)[s->len++] = a[1];
+            *out = t;
+            out->index = s->len;
+            return true;
+        }
+    } else if (t.type == T_STRING) {
+        // a character or a short text at the tail of a text with room for it
+        Series* s = t.ser;
+        const Value& v = a[1];
+        int64_t n = v.type == T_CHAR ? 1 : v.type == T_STRING && v.ser != s ? val_len(v) : 0;
+        if (t.index >= s->len && n > 0 && n <= 16 && s->len + n <= s->cap && s->kind == SK_TEXT) {
+            uint8_t* d = ser_bytes(s) + s->len;
+            if (v.type == T_CHAR) {
+                d[0] = (uint8_t)v.i;
+            } else {
+                const uint8_t* p = val_bytes(v);
+                for (int64_t i = 0; i < n; i++) {
+                    d[i] = p[i];
+                    asm("");  // a few bytes: no library call
+                }
+            }
+            d[n] = 0;
+            s->len += (int32_t)n;
+            *out = t;
+            out->index = s->len;
+            return true;
+        }
+    } else {
+        return false;
+    }
+    return insert_one(out, a);
 }
 
 NATIVE(n_insert) {
