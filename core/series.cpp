@@ -265,6 +265,7 @@ void ser_release(Series* s) {
 }
 
 void ser_free_storage(Series* s) {
+    if (s->watched) vm.watched_frees++;  // the header goes too: plans by address let go of it
     if (s->packed) pack_drop(s->data);
     else free(s->data);
     s->data = nullptr;

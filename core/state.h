@@ -54,6 +54,9 @@ struct Interp {
     // Moved by every write to a block a function body's plan was made from (Series::watched,
     // ser_touch): while it holds, no such block has changed (eval/caches.h).
     uint64_t block_writes = 1;
+    // Moved whenever a watched series is freed: a plan of a loop body kept by the block's
+    // address may name a block that no longer exists (eval/plan.cpp).
+    uint64_t watched_frees = 1;
 
     // ---- symbols and series storage (core/symbol.cpp, core/series.cpp)
     Symbol* symbol_first_table[kSymbolSlots] = {};  // the table until it first grows
@@ -89,6 +92,14 @@ struct Interp {
     Value* argsp = nullptr;         // top of the argument stack (eval/eval.cpp)
     int catch_depth = 0;            // `catch` blocks running, for throw's no-catch
     Func* running_native = nullptr; // the native whose routine runs, for fn_ref_used
+    // The plans of loop bodies by block address (eval/plan.cpp plan_run_block): each entry
+    // holds for as long as no watched series has been freed since it was filled.
+    struct BodyPlan {
+        Series* blk;
+        Plan* plan;
+        uint64_t frees;   // watched_frees when filled
+        uint32_t runs;    // runs walked so far: planned on the second
+    } body_plans[128] = {};
     // The native rows (name and spec text), given at start-up by the layer that defines
     // them (eval/native.h: reg_install_rows).
     const NativeRow* native_rows = nullptr;

@@ -14,20 +14,37 @@ inline int arg_cells(const Func* f) { return f->is_native && f->nslots < 8 ? 8 :
 // The native's result for any operands, through the cores the natives themselves use.
 Value fast_op_general(uint8_t op, const Value& a, const Value& b);
 
-// Integer operands inline (wrapping like the arithmetic core), everything else general.
+// The operations computed inline on two integers (wrapping like the arithmetic core);
+// division and remainder, which may raise, take the general way.
+constexpr bool fast_int_op(uint8_t op) { return op != FOP_DIVIDE && op != FOP_REMAINDER; }
+template <uint8_t Op>
+Q_HOT Value fast_int(int64_t x, int64_t y) {
+    static_assert(fast_int_op(Op) && Op != FOP_NONE && Op < FOP_COUNT);
+    if constexpr (Op == FOP_ADD) return val_int(wrap_add(x, y));
+    else if constexpr (Op == FOP_SUBTRACT) return val_int(wrap_sub(x, y));
+    else if constexpr (Op == FOP_MULTIPLY) return val_int(wrap_mul(x, y));
+    else if constexpr (Op == FOP_LESSER) return val_logic(x < y);
+    else if constexpr (Op == FOP_GREATER) return val_logic(x > y);
+    else if constexpr (Op == FOP_LESSER_EQUAL) return val_logic(x <= y);
+    else if constexpr (Op == FOP_GREATER_EQUAL) return val_logic(x >= y);
+    else if constexpr (Op == FOP_EQUAL) return val_logic(x == y);
+    else return val_logic(x != y);  // FOP_NOT_EQUAL
+}
+
+// Integer operands inline, everything else general.
 Q_HOT Value fast_op(uint8_t op, const Value& a, const Value& b) {
     if (a.type == T_INTEGER && b.type == T_INTEGER) {
         int64_t x = a.i, y = b.i;
         switch (op) {
-        case FOP_ADD: return val_int(wrap_add(x, y));
-        case FOP_SUBTRACT: return val_int(wrap_sub(x, y));
-        case FOP_MULTIPLY: return val_int(wrap_mul(x, y));
-        case FOP_LESSER: return val_logic(x < y);
-        case FOP_GREATER: return val_logic(x > y);
-        case FOP_LESSER_EQUAL: return val_logic(x <= y);
-        case FOP_GREATER_EQUAL: return val_logic(x >= y);
-        case FOP_EQUAL: return val_logic(x == y);
-        case FOP_NOT_EQUAL: return val_logic(x != y);
+        case FOP_ADD: return fast_int<FOP_ADD>(x, y);
+        case FOP_SUBTRACT: return fast_int<FOP_SUBTRACT>(x, y);
+        case FOP_MULTIPLY: return fast_int<FOP_MULTIPLY>(x, y);
+        case FOP_LESSER: return fast_int<FOP_LESSER>(x, y);
+        case FOP_GREATER: return fast_int<FOP_GREATER>(x, y);
+        case FOP_LESSER_EQUAL: return fast_int<FOP_LESSER_EQUAL>(x, y);
+        case FOP_GREATER_EQUAL: return fast_int<FOP_GREATER_EQUAL>(x, y);
+        case FOP_EQUAL: return fast_int<FOP_EQUAL>(x, y);
+        case FOP_NOT_EQUAL: return fast_int<FOP_NOT_EQUAL>(x, y);
         default: break;
         }
     }

@@ -28,10 +28,12 @@
 #include "plan.h"
 #include <emmintrin.h>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "call.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "eval.h"
 #include "native.h"
@@ -39,11 +41,13 @@
 namespace {
 
 enum OpCode : uint8_t {
-    OP_QUICK1,  // a native's quick answer on in[0], read where it is; its routine when declined
+    // 1 .. FOP_COUNT - 1: a two-operand native computed inline, the code being its FastOp
+    OP_QUICK1 = FOP_COUNT,  // a native's quick answer on in[0], read where it is; its
+                            // routine when the answer declines
     OP_QUICK,   // the same on in[0..n), n > 1, gathered into one vector
-    OP_FAST,    // a two-operand native computed inline (fast_op)
     OP_VECTOR,  // a native through its argument vector: (slot, register) pairs and flags in the pool
     OP_LOAD,    // a word's value read from its slot
+    OP_STORE,   // a set-word's store of in[0] into its slot (a loop body's plan)
     OP_MOVE,
     OP_NONE,    // none!: a conditional whose branch is not taken
     OP_TEST,    // jump to target unless truthy(in[0]) is aux
@@ -55,8 +59,8 @@ enum OpCode : uint8_t {
 
 struct PlanOp {
     uint8_t code;
-    uint8_t n;        // OP_QUICK1, OP_QUICK, OP_FAST: operands in in[]; OP_VECTOR: pairs in the pool
-    uint8_t aux;      // OP_FAST: FastOp; OP_TEST: the truth that falls through; OP_STMT: the
+    uint8_t n;        // a FastOp, OP_QUICK1, OP_QUICK: operands in in[]; OP_VECTOR: pairs in the pool
+    uint8_t aux;      // OP_TEST: the truth that falls through; OP_STMT: the
                       // body's own list; OP_END: a last statement read here, checked first
     uint8_t nrefs;    // OP_VECTOR: refinement flag slots in the pool after the pairs
     int16_t out;      // register written
@@ -65,11 +69,13 @@ struct PlanOp {
     int16_t cells;    // OP_VECTOR: cells of its argument vector
     int32_t target;   // OP_TEST, OP_JUMP; OP_STMT: the end of its statement list
     int32_t pos;      // trace position in blk; OP_STMT: the next statement's position
-    int32_t seq;      // OP_STMT: the statement list; OP_VECTOR: first pool entry
+    int32_t seq;      // OP_STMT: the statement list; OP_VECTOR: first pool entry; OP_STORE:
+                      // the set-word's copy in the plan's cells
     Series* blk;      // where evaluating the operation stands (the trace block)
     union {
-        Func* fn;           // OP_QUICK1, OP_QUICK, OP_FAST, OP_VECTOR
+        Func* fn;           // a FastOp, OP_QUICK1, OP_QUICK, OP_VECTOR
         const Value* slot;  // OP_LOAD
+        Value* store;       // OP_STORE
     };
 };
 
@@ -110,9 +116,13 @@ struct Plan {
     uint64_t writes;       // vm.block_writes when the sources were last found unchanged
     Plan* refined;         // the plan for calls with a refinement (this one: none given)
     Series* body;
+    Frame* context;        // a loop body's: the context it runs in (a function's: null)
     int32_t nargs;         // the first refinement slot
     int32_t nguards, nnatives, nseqs, nconsts, nregs, nslots, depth;
     uint32_t args_read;    // a bit per argument slot read as a word: it must hold no function
+    int32_t running;       // runs under way (a walked part may run the plan again): not freed
+    Value* regs;           // a loop body's registers, the literals in place (a function's
+                           // are on the argument stack); one run at a time
     Value* cells;          // copies of the sources' cells
     Value* consts;         // the literals, and the registers they are put in
     int16_t* const_regs;
@@ -128,7 +138,10 @@ namespace {
 // ---- making a plan ----------------------------------------------------------------
 
 struct Maker {
-    Func* f;
+    Func* f;              // the function whose body this is; null for a loop body
+    Series* body;
+    Frame* context;       // where unbound words and the infix look resolve
+    std::vector<const Value*> stores;
     std::vector<PlanOp> ops;
     std::vector<PlanGuard> guards;
     uint32_t args_read = 0;
@@ -144,7 +157,9 @@ struct Maker {
     bool plain;           // no refinement is given: their slots hold none
     bool called = false;  // a native's call was emitted (it may write a block of the plan)
 
-    Maker(Func* fn, bool no_refinements) : f(fn), nregs(fn->nslots), plain(no_refinements) {}
+    Maker(Func* fn, bool no_refinements)
+        : f(fn), body(fn->body.ser), context(fn->locals), nregs(fn->nslots), plain(no_refinements) {}
+    explicit Maker(Series* blk) : f(nullptr), body(blk), context(vm.current), nregs(0), plain(true) {}
 
     int fail() {
         ok = false;
@@ -201,6 +216,7 @@ struct Maker {
     // The argument slot a word's slot is, -1 for a slot of another frame, -2 for a local
     // (which a call clears; a plan fills no frame).
     int arg_slot(const Value* slot) const {
+        if (!f) return -1;  // a loop body reads every word from its slot
         const Frame* fr = f->locals;
         if (slot < fr->values || slot >= fr->values + fr->count) return -1;
         int i = (int)(slot - fr->values);
@@ -211,7 +227,7 @@ struct Maker {
     // frame finds that slot too, or none (the plan checks only one slot per word).
     Value* slot_of(Value* cell) {
         Value* slot = word_resolve_hinted(cell);
-        Value* chain = frm_find_chain_cell(f->locals, cell);
+        Value* chain = frm_find_chain_cell(context, cell);
         if (!slot || (chain && chain != slot)) return nullptr;
         return slot;
     }
@@ -221,7 +237,7 @@ struct Maker {
         if (pos >= blk->len) return nullptr;
         Value* cell = ser_at(blk, pos);
         if (cell->type != T_WORD) return nullptr;
-        Value* chain = frm_find_chain_cell(f->locals, cell);
+        Value* chain = frm_find_chain_cell(context, cell);
         if (!chain || chain->type != T_NATIVE || !chain->fn->infix) return nullptr;
         guard(chain, chain->fn, G_NATIVE);
         return chain->fn;
@@ -230,7 +246,7 @@ struct Maker {
     // The value in dst: the last operation retargeted when it made it, else a move.
     int into(int r, int dst) {
         if (dst < 0 || r == dst) return r;
-        if (!ops.empty() && ops.back().out == r && r >= f->nslots && ops.back().code <= OP_LOAD) {
+        if (!ops.empty() && ops.back().out == r && r >= (f ? f->nslots : 0) && ops.back().code <= OP_LOAD) {
             int writers = 0;  // a temporary the last operation alone writes (no literal, no branch)
             for (const PlanOp& o : ops) writers += o.out == r && o.code <= OP_NONE;
             for (int16_t c : const_regs) writers += c == r;
@@ -250,7 +266,8 @@ struct Maker {
     // One expression, as ev_next takes it: an operand and the infix operators after it.
     // `stmt`: the expression is a whole statement of list `seq`.
     int expr(Series* blk, int32_t& pos, int seq, int dst, bool stmt) {
-        if (!ok || pos >= blk->len || ser_at(blk, pos)->type == T_SET_WORD) return fail();
+        if (!ok || pos >= blk->len) return fail();
+        if (ser_at(blk, pos)->type == T_SET_WORD) return set_word(blk, pos, seq, dst, stmt);
         int left = operand(blk, pos, seq, stmt, dst);
         while (ok) {
             Func* op = infix_after(blk, pos);
@@ -266,8 +283,7 @@ struct Maker {
             n.in[1] = (int16_t)right;
             n.n = 2;
             if (op->fast_op) {
-                n.code = OP_FAST;
-                n.aux = op->fast_op;
+                n.code = op->fast_op;
             } else {  // as the walk applies an infix native: two arguments
                 n.code = OP_VECTOR;
                 n.count = 2;
@@ -280,6 +296,37 @@ struct Maker {
             left = n.out;
         }
         return into(left, dst);
+    }
+
+    // The slot a set-word cell stores into (word_assign_setword_cell), when it has one.
+    Value* store_slot(Value* cell) {
+        Frame* b = cell->word.bind;
+        if (!b) return frm_find_chain_cell(context, cell);
+        if (b->has_dups) return nullptr;
+        int at = frm_find_pos(b, cell->word.sym);
+        return at >= 0 ? &b->values[at] : nullptr;
+    }
+
+    // A statement `word: expression` of a loop body, as ev_setword_next takes it. A
+    // function's body has its arguments in registers, not in its frame: it stores nothing.
+    // Only whole statements of a list of their own store: when the value stored is a
+    // function, what follows may read the word as a call, so the rest is walked from the
+    // next statement boundary.
+    int set_word(Series* blk, int32_t& pos, int seq, int dst, bool stmt) {
+        if (f || !stmt) return fail();
+        int32_t at = pos;
+        Value* slot = store_slot(ser_at(blk, pos++));
+        if (!slot || pos >= blk->len || ser_at(blk, pos)->type == T_SET_WORD) return fail();
+        int v = expr(blk, pos, seq, dst, false);
+        PlanOp s{};
+        s.code = OP_STORE;
+        s.in[0] = (int16_t)v;
+        s.store = slot;
+        s.blk = blk;
+        s.pos = at;
+        emit(s);
+        stores.push_back(slot);
+        return v;
     }
 
     // One cell, as ev_cell evaluates it.
@@ -298,7 +345,7 @@ struct Maker {
             if (!get && is_func_type(slot->type)) return fail();
             int arg = arg_slot(slot);
             if (arg == -2) return fail();
-            if (arg >= f->nargs && plain) return konst(val_none());
+            if (arg >= 0 && arg >= f->nargs && plain) return konst(val_none());
             if (arg >= 0) {
                 if (!get && !f->slots[arg].is_ref) arg_read(arg);  // a flag holds none or true
                 return arg;
@@ -378,8 +425,7 @@ struct Maker {
         op.fn = fn;
         op.n = (uint8_t)n;
         if (fn->fast_op && n == 2 && nrefs == 0) {
-            op.code = OP_FAST;
-            op.aux = fn->fast_op;
+            op.code = fn->fast_op;
         } else if (fn->quick && nrefs == 0 && n >= 1 && n <= kMaxQuickArgs) {
             op.code = n == 1 ? OP_QUICK1 : OP_QUICK;
         } else {
@@ -540,16 +586,18 @@ T* carve(char*& at, size_t n) {
 
 // Compiles the body; false when it cannot be planned.
 bool compile(Maker& m) {
-    Func* f = m.f;
-    ContextGuard cg(f->locals);  // unbound words resolve from the function's frame
+    ContextGuard cg(m.context);  // unbound words resolve from the function's frame
     int top = m.new_seq();
-    m.source(top, f->body.ser);
+    m.source(top, m.body);
     int out = m.reg();
     PlanOp end{};
     end.code = OP_END;
     end.seq = top;
-    m.statements(f->body.ser, top, out, true, &end);
+    m.statements(m.body, top, out, true, &end);
     m.emit(end);
+    for (const Value* slot : m.stores)  // a native's word stored to would not hold it
+        for (const PlanGuard& g : m.guards)
+            if (g.slot == slot && g.kind == G_NATIVE) m.fail();
     return m.ok;
 }
 
@@ -564,7 +612,7 @@ struct Packing {
 void drop_unread_literals(Maker& m) {
     std::vector<bool> read(kMaxRegs, false);
     for (const PlanOp& op : m.ops) {
-        int n = op.code <= OP_FAST ? op.n : op.code == OP_VECTOR ? 0 : 1;
+        int n = op.code < OP_VECTOR ? op.n : op.code == OP_VECTOR ? 0 : 1;
         for (int k = 0; k < n; k++) read[op.in[k]] = true;
         if (op.code == OP_VECTOR)
             for (int k = 0; k < op.n; k++) read[m.pool[op.seq + 2 * k + 1]] = true;
@@ -591,6 +639,7 @@ Packing measure(Maker& m) {
     }
     std::stable_partition(m.guards.begin(), m.guards.end(), [](const PlanGuard& g) { return g.kind == G_NATIVE; });
     k.bytes = round16(sizeof(Plan)) + round16(sizeof(Value) * k.ncells) + round16(sizeof(Value) * m.consts.size()) +
+              (m.f ? 0 : round16(sizeof(Value) * m.nregs)) +
               round16(sizeof(int16_t) * m.const_regs.size()) + round16(sizeof(PlanOp) * m.ops.size()) +
               round16(sizeof(PlanGuard) * m.guards.size()) +
               round16(sizeof(PlanSeq) * m.seqs.size()) + round16(sizeof(PlanSource) * k.sources.size()) +
@@ -604,8 +653,9 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     p->epoch = vm.frame_epoch;
     p->writes = vm.block_writes;
     p->refined = p;
-    p->body = f->body.ser;
-    p->nargs = f->nargs;
+    p->body = m.body;
+    p->context = f ? nullptr : m.context;
+    p->nargs = f ? f->nargs : 0;
     p->nguards = (int32_t)m.guards.size();
     p->nnatives = 0;
     for (const PlanGuard& g : m.guards) p->nnatives += g.kind == G_NATIVE;
@@ -613,8 +663,15 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     p->nseqs = (int32_t)m.seqs.size();
     p->nconsts = (int32_t)m.consts.size();
     p->nregs = m.nregs;
-    p->nslots = f->nslots;
+    p->nslots = f ? f->nslots : 0;
     p->depth = m.max_depth;
+    p->running = 0;
+    p->regs = nullptr;
+    if (!f) {
+        p->regs = carve<Value>(at, m.nregs);
+        cells_clear(p->regs, m.nregs);
+        for (size_t i = 0; i < m.consts.size(); i++) p->regs[m.const_regs[i]] = m.consts[i];
+    }
     p->cells = carve<Value>(at, k.ncells);
     p->consts = carve<Value>(at, m.consts.size());
     p->const_regs = carve<int16_t>(at, m.const_regs.size());
@@ -639,6 +696,10 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     copy(p->seqs, m.seqs);
     copy(p->sources, k.sources);
     copy(p->pool, m.pool);
+    for (int32_t i = 0; i < (int32_t)m.ops.size(); i++)
+        if (p->ops[i].code == OP_STORE)
+            for (const PlanSource& src : k.sources)
+                if (src.ser == p->ops[i].blk) p->ops[i].seq = src.at + p->ops[i].pos;
     return p;
 }
 
@@ -660,6 +721,21 @@ __attribute__((noinline)) Plan* make_plan(Func* f) {
     Plan* p = pack(plain, kp, at);  // refined: itself
     if (refinements) p->refined = pack(refined, kr, at);
     return p;
+}
+
+void trace_body_plans();
+
+// A loop body's plan, or null.
+__attribute__((noinline)) Plan* make_block_plan(Series* blk) {
+    static const bool traced = (gc_add_tracer(trace_body_plans), true);
+    (void)traced;
+    Maker m(blk);
+    if (!compile(m)) return nullptr;
+    Packing k = measure(m);
+    char* block = static_cast<char*>(aligned_alloc(16, k.bytes));
+    if (!block) return nullptr;
+    char* at = block;
+    return pack(m, k, at);
 }
 
 // The plan for this call: the refined one when a refinement is given.
@@ -714,6 +790,13 @@ inline bool seq_holds(Plan* p, int seq) {
 constexpr uint64_t kFuncTypes = (1ull << T_FUNCTION) | (1ull << T_NATIVE) | (1ull << T_ROUTINE);
 
 // The words still hold what the plan was made for (the natives' guards come first).
+__attribute__((noinline)) uint64_t global_types(const Plan* p) {
+    uint64_t types = 0;
+    for (const PlanGuard *g = p->guards + p->nnatives, *end = p->guards + p->nguards; g < end; g++)
+        types |= 1ull << g->slot->type;
+    return types;
+}
+
 inline bool guards_hold(const Plan* p, const Value* args) {
     const PlanGuard* g = p->guards;
     const PlanGuard* natives_end = g + p->nnatives;
@@ -722,16 +805,27 @@ inline bool guards_hold(const Plan* p, const Value* args) {
         diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g->slot)),
                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(g->head))));
     uint64_t types = 0;  // a bit per datatype read where no function may be
-    for (const PlanGuard* end = p->guards + p->nguards; g < end; g++) types |= 1ull << g->slot->type;
+    if (p->nguards != p->nnatives) types = global_types(p);
     for (uint32_t m = p->args_read; m; m &= m - 1) types |= 1ull << args[__builtin_ctz(m)].type;
     return (_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF) & !(types & kFuncTypes);
 }
 
 // ---- running a plan -------------------------------------------------------------------
 
+// A run under way: its plan is not freed (a part it walks may call for a new plan).
+struct Running {
+    Plan* p;
+    explicit Running(Plan* plan) : p(plan) { p->running++; }
+    ~Running() { p->running--; }
+};
+
 // The rest of a statement list from pos, walked as call_user walks a body: the frame filled
 // with the arguments, in the function's context.
-__attribute__((noinline)) Value walk_on(Func* f, const Value* args, Series* blk, int32_t pos) {
+// Only a walked part runs script code while a plan runs, so only then may the plan be asked
+// for again: it is marked running meanwhile, and neither freed nor (a loop body's) run again.
+__attribute__((noinline)) Value walk_on(Plan* p, Func* f, const Value* args, Series* blk, int32_t pos) {
+    Running running(f ? f->plan : p);
+    if (!f) return ev_run_from(blk, pos);  // a loop body, in its own context
     Frame* fr = f->locals;
     ArgMark mark;
     FrameSave save(fr);
@@ -739,6 +833,11 @@ __attribute__((noinline)) Value walk_on(Func* f, const Value* args, Series* blk,
     for (int i = 0; i < n; i++) fr->values[i] = args[i];
     ContextGuard cg(fr);
     return ev_run_from(blk, pos);
+}
+
+// A function stored by a set-word: named by it, as the walk's store does.
+__attribute__((noinline)) void store_function(const Plan* p, const PlanOp& op, const Value& v) {
+    ev_store_setword(p->cells[op.seq], v);
 }
 
 // A native's plain arguments, gathered for a quick answer that declined: the full call.
@@ -764,6 +863,27 @@ __attribute__((noinline)) Value call_vector(const Plan* p, const PlanOp& op, con
     return call_native(op.fn, v, op.count);
 }
 
+// A two-operand native on other than two integers: the trace stands at it, as it may raise.
+__attribute__((noinline)) Value fast_general(const PlanOp* op, const Value& a, const Value& b) {
+    vm.trace_blk = op->blk;
+    vm.trace_pos = op->pos;
+    return fast_op_general(op->code, a, b);
+}
+
+// A two-operand native: integers inline (fast_int), anything else through its general core.
+template <uint8_t Op>
+Q_HOT void fast_step(const PlanOp* op, Value* r) {
+    const Value& a = r[op->in[0]];
+    const Value& b = r[op->in[1]];
+    if constexpr (fast_int_op(Op)) {
+        if (a.type == T_INTEGER && b.type == T_INTEGER) {
+            r[op->out] = fast_int<Op>(a.i, b.i);
+            return;
+        }
+    }
+    r[op->out] = fast_general(op, a, b);
+}
+
 // A statement list's blocks, compared again when some watched block was written since the
 // plan last found them unchanged.
 inline bool unchanged(Plan* p, int seq) { return p->writes == vm.block_writes || seq_holds(p, seq); }
@@ -771,7 +891,6 @@ inline bool unchanged(Plan* p, int seq) { return p->writes == vm.block_writes ||
 // Runs the operations; the body's value in *out. A walk of any part ends the plan's part
 // in every enclosing statement list: each walks on from its next statement.
 Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
-    for (int32_t i = 0; i < p->nconsts; i++) r[p->const_regs[i]] = p->consts[i];
     bool walked = false;  // some part was walked: the rest is walked too
     for (const PlanOp* op = p->ops;;) {
         switch (op->code) {
@@ -794,12 +913,15 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
             op++;
             continue;
         }
-        case OP_FAST:
-            vm.trace_blk = op->blk;
-            vm.trace_pos = op->pos;
-            r[op->out] = fast_op(op->aux, r[op->in[0]], r[op->in[1]]);
-            op++;
-            continue;
+#define PLAN_FAST(OP)             \
+    case OP:                      \
+        fast_step<OP>(op, r);     \
+        op++;                     \
+        continue;
+        PLAN_FAST(FOP_ADD) PLAN_FAST(FOP_SUBTRACT) PLAN_FAST(FOP_MULTIPLY) PLAN_FAST(FOP_DIVIDE)
+        PLAN_FAST(FOP_REMAINDER) PLAN_FAST(FOP_LESSER) PLAN_FAST(FOP_GREATER) PLAN_FAST(FOP_LESSER_EQUAL)
+        PLAN_FAST(FOP_GREATER_EQUAL) PLAN_FAST(FOP_EQUAL) PLAN_FAST(FOP_NOT_EQUAL)
+#undef PLAN_FAST
         case OP_VECTOR:
             vm.trace_blk = op->blk;
             vm.trace_pos = op->pos;
@@ -807,6 +929,15 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
             op++;
             continue;
         case OP_LOAD: r[op->out] = *op->slot; op++; continue;
+        case OP_STORE:
+            if ((kFuncTypes >> r[op->in[0]].type) & 1) {
+                store_function(p, *op, r[op->in[0]]);
+                walked = true;
+            } else {
+                *op->store = r[op->in[0]];
+            }
+            op++;
+            continue;
         case OP_MOVE: r[op->out] = r[op->in[0]]; op++; continue;
         case OP_NONE: r[op->out] = val_none(); op++; continue;
         case OP_TEST:
@@ -816,7 +947,7 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
         case OP_STMT:
             poll_interrupt();
             if (walked || !unchanged(p, op->seq)) {
-                r[op->out] = walk_on(f, args, op->blk, op->pos);
+                r[op->out] = walk_on(p, f, args, op->blk, op->pos);
                 if (vm.unwind || op->aux) {
                     *out = r[op->out];
                     return;
@@ -828,7 +959,7 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
             op++;
             continue;
         case OP_END:
-            if (op->aux && (walked || !unchanged(p, op->seq))) *out = walk_on(f, args, op->blk, op->pos);
+            if (op->aux && (walked || !unchanged(p, op->seq))) *out = walk_on(p, f, args, op->blk, op->pos);
             else *out = r[op->in[0]];
             return;
         default: __builtin_unreachable();
@@ -853,19 +984,24 @@ __attribute__((noinline)) bool replan(Func* f, const Value* args) {
     Plan* old = f->plan ? for_call(f->plan, args) : nullptr;
     if (old && old->epoch == vm.frame_epoch && (old->writes == vm.block_writes || sources_hold(old)))
         return false;  // a word holds something else for now: walked until it holds again
+    if (f->plan && f->plan->running) return false;  // an outer call runs it (a walked part called f)
     free(f->plan);
     f->plan = make_plan(f);
     f->plan_state = f->plan ? PLAN_MADE : PLAN_NONE;
     return f->plan && plan_holds(for_call(f->plan, args), args);
 }
 
+// Q2_NOPLAN=1 walks every body: the plans' answers can be checked against the walk's.
+bool walk_all() {
+    static const bool all = getenv("Q2_NOPLAN") && strcmp(getenv("Q2_NOPLAN"), "0") != 0;
+    return all;
+}
+
 // A call that is not the usual one: the first call, a plan to make again, or a word that
 // holds something else for now.
 __attribute__((noinline)) Plan* plan_for(Func* f, Value* args, int count) {
     if (f->plan_state == PLAN_UNKNOWN) {  // functions called once are not planned
-        // Q2_NOPLAN=1 walks every body: the plans' answers can be checked against the walk's.
-        static const bool walk_all = getenv("Q2_NOPLAN") && strcmp(getenv("Q2_NOPLAN"), "0") != 0;
-        f->plan_state = walk_all ? PLAN_NONE : PLAN_CALLED;
+        f->plan_state = walk_all() ? PLAN_NONE : PLAN_CALLED;
         return nullptr;
     }
     if (count != f->nslots || vm.unwind) return nullptr;
@@ -874,7 +1010,71 @@ __attribute__((noinline)) Plan* plan_for(Func* f, Value* args, int count) {
     return replan(f, args) ? for_call(f->plan, args) : nullptr;
 }
 
+// ---- loop bodies ------------------------------------------------------------------------
+
+// The collector marks what the loop bodies' registers hold: a run's temporaries, and the
+// values a past run left there (kept until a run overwrites them).
+void trace_body_plans() {
+    for (const Interp::BodyPlan& e : vm.body_plans)
+        if (e.plan) gc_mark_cells(e.plan->regs, (size_t)e.plan->nregs);
+}
+
+constexpr uint32_t kNeverPlanned = UINT32_MAX;
+
+// Series headers lie 24 bytes apart: consecutive ones take consecutive entries.
+Interp::BodyPlan& body_entry(Series* blk) {
+    return vm.body_plans[(reinterpret_cast<uintptr_t>(blk) >> 3) % std::size(vm.body_plans)];
+}
+
+// A run that is not the usual one: the block's first runs, another block in its entry, a
+// plan to make again, or a word that holds something else for now.
+__attribute__((noinline)) Plan* body_plan_for(Series* blk) {
+    Interp::BodyPlan& e = body_entry(blk);
+    if (e.plan && e.plan->running) return nullptr;  // a run under way walks this part: kept
+    if (e.blk != blk || e.frees != vm.watched_frees) {  // the entry is another block's, or stale
+        free(e.plan);
+        e = {blk, nullptr, vm.watched_frees, walk_all() ? kNeverPlanned : 1};
+        return nullptr;
+    }
+    if (vm.unwind) return nullptr;
+    if (!e.plan) {
+        if (e.runs == kNeverPlanned || ++e.runs < 2) return nullptr;  // made on the second run
+        e.plan = make_block_plan(blk);
+        if (!e.plan) e.runs = kNeverPlanned;
+    } else if (e.plan->context != vm.current) {
+        return nullptr;  // run in another context: walked
+    } else if (!plan_holds(e.plan, nullptr)) {
+        Plan* old = e.plan;
+        if (old->epoch == vm.frame_epoch && (old->writes == vm.block_writes || sources_hold(old)))
+            return nullptr;  // a word holds something else for now
+        free(old);
+        e.plan = make_block_plan(blk);
+        if (!e.plan) e.runs = kNeverPlanned;
+    }
+    return e.plan && e.plan->context == vm.current && plan_holds(e.plan, nullptr) ? e.plan : nullptr;
+}
+
 }  // namespace
+
+BodyRun plan_run_block(Series* blk, Value* out) {
+    Interp::BodyPlan& e = body_entry(blk);
+    Plan* p = e.plan;
+    if (!(e.blk == blk && p && e.frees == vm.watched_frees && p->epoch == vm.frame_epoch &&
+          p->writes == vm.block_writes && p->context == vm.current && guards_hold(p, nullptr)) &&
+        !(p = body_plan_for(blk)))
+        return e.blk == blk && e.runs == kNeverPlanned ? BODY_UNPLANNED : BODY_WALK;
+    char here;
+    if (vm.depth_left <= p->depth + 2 || (uintptr_t)&here < (uintptr_t)vm.stack_limit + kStackMargin)
+        return BODY_WALK;
+    if (p->running) return BODY_WALK;  // the registers are the plan's: one run at a time
+    poll_interrupt();
+    run(p, nullptr, nullptr, p->regs, out);
+    if (!vm.unwind) {
+        vm.trace_blk = blk;
+        vm.trace_pos = blk->len - 1;
+    }
+    return BODY_RAN;
+}
 
 bool plan_call(Func* f, Value* args, int count, Value* out) {
     Plan* p = f->plan;
@@ -898,6 +1098,7 @@ bool plan_call(Func* f, Value* args, int count, Value* out) {
             cells_copy(r, args, count);
         }
         argstack_alloc(p->nregs - count);
+        for (int32_t i = 0; i < p->nconsts; i++) r[p->const_regs[i]] = p->consts[i];
         run(p, f, args, r, out);
     }
     if (vm.unwind == 2) {  // a walked part returned

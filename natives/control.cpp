@@ -77,13 +77,21 @@ static Q_HOT void set_loop_var(Value& word, const Value& v) {
 }
 
 // A loop's body. Its first run enters one nesting level that the later runs share: each run
-// would enter and leave that same level.
+// would enter and leave that same level. A body of natives runs through its plan (made on
+// its second run); a body that has none is walked for the rest of the loop.
 struct LoopBody {
     Series* blk;
     std::optional<DepthGuard> depth;
+    bool walk_only = false;
     explicit LoopBody(const Value& body) : blk(body.ser) {}
     Value run() {
         if (!depth) depth.emplace();
+        if (!walk_only) {
+            Value out;
+            BodyRun ran = plan_run_block(blk, &out);
+            if (ran == BODY_RAN) return out;
+            walk_only = ran == BODY_UNPLANNED;
+        }
         return ev_block_entered(blk);
     }
 };
@@ -175,10 +183,11 @@ NATIVE(n_while) {
     const Value& cond = need_block(a[0], "cond-block");
     const Value& body = need_block(a[1], "body-block");
     LoopGate gate;
+    LoopBody run_cond(cond), run_body(body);
     for (;;) {
-        Value c = run(cond);
+        Value c = run_cond.run();
         if (loop_ends() || !truthy(c) || !gate.open()) return;
-        *out = run(body);
+        *out = run_body.run();
         if (loop_ends()) return;
     }
 }
