@@ -2,8 +2,10 @@
 """Plans against the walk they stand for: random small bodies of the natives plans may call
 (series navigation and edits, the operators, conditionals with literal branches, the
 function's arguments and refinement, a global word, literals), each called with several
-arguments with and without the refinement, are run once with plans and once with every body
-walked (Q2_NOPLAN=1). The two transcripts must be the same, errors included.
+arguments with and without the refinement, and random loop bodies of the same natives that
+also set words (sometimes to a function, which the next statements then call), are run once
+with plans and once with every body walked (Q2_NOPLAN=1). The two transcripts must be the
+same, errors included.
 
 Usage: plan_walk_test.py BINARY [SEEDS]
 """
@@ -57,12 +59,28 @@ def script(seed, bodies=40):
     def statements(d):
         return " ".join(expr(d) for _ in range(r.randint(1, 3)))
 
+    def loop_statement():
+        c = r.random()
+        if c < 0.35:
+            return f"{r.choice(['s', 'n', 'k'])}: {expr(1)}"
+        if c < 0.45:
+            return r.choice(["k: :negate", "k: 1", "k: k + 1"])
+        if c < 0.55:
+            return r.choice(["k 5", "n: n + k", "k"])
+        return expr(1)
+
     lines = ["g: 7"]
     for _ in range(bodies):
         lines.append(f"f: func [s n /flag] [{statements(0)}]")
         for args in ARGS:
             for call in ["f", "f/flag", "f", "f/flag"]:
                 lines.append(f"print mold/all try [{call} {args}]")
+        body = " ".join(loop_statement() for _ in range(r.randint(1, 4)))
+        loop = r.choice(["loop 4", "repeat i 4", "while [g < 11]"])
+        for args in ARGS[:2]:
+            series, count = args.rsplit(" ", 1)
+            sets = f"s: {series} n: {count}"
+            lines.append(f"g: 7 k: 0 flag: none print mold/all try [{sets} {loop} [g: g + 1 {body}] reduce [s n k]]")
     return "\n".join(lines) + "\n"
 
 
@@ -75,7 +93,7 @@ def run(binary, text, walk):
 
 def main():
     binary = sys.argv[1]
-    seeds = range(int(sys.argv[2])) if len(sys.argv) > 2 else range(12)
+    seeds = range(int(sys.argv[2])) if len(sys.argv) > 2 else range(40)
     failed = 0
     for seed in seeds:
         text = script(seed)
