@@ -118,7 +118,7 @@ struct Plan {
     Series* body;
     Frame* context;        // a loop body's: the context it runs in (a function's: null)
     int32_t nargs;         // the first refinement slot
-    int32_t nguards, nnatives, nseqs, nconsts, nregs, nslots, depth;
+    int32_t nnatives, nvalues, nseqs, nconsts, nregs, nslots, depth;
     uint32_t args_read;    // a bit per argument slot read as a word: it must hold no function
     int32_t running;       // runs under way (a walked part may run the plan again): not freed
     Value* regs;           // a loop body's registers, the literals in place (a function's
@@ -127,7 +127,8 @@ struct Plan {
     Value* consts;         // the literals, and the registers they are put in
     int16_t* const_regs;
     PlanOp* ops;
-    PlanGuard* guards;
+    PlanGuard* guards;     // the natives' slots
+    const Value** values;  // slots of words read for their values: they must hold no function
     PlanSeq* seqs;         // seqs[0]: the body's
     PlanSource* sources;
     int16_t* pool;
@@ -318,10 +319,14 @@ struct Maker {
         Value* slot = store_slot(ser_at(blk, pos++));
         if (!slot || pos >= blk->len || ser_at(blk, pos)->type == T_SET_WORD) return fail();
         int v = expr(blk, pos, seq, dst, false);
+        if (pos < blk->len && ser_at(blk, pos)->type == T_WORD &&
+            ser_at(blk, pos)->word.sym->canon == ser_at(blk, at)->word.sym->canon)
+            return fail();  // the walk looks again for an infix operator in the word just set
         PlanOp s{};
         s.code = OP_STORE;
         s.in[0] = (int16_t)v;
         s.store = slot;
+        s.out = -1;
         s.blk = blk;
         s.pos = at;
         emit(s);
@@ -641,7 +646,7 @@ Packing measure(Maker& m) {
     k.bytes = round16(sizeof(Plan)) + round16(sizeof(Value) * k.ncells) + round16(sizeof(Value) * m.consts.size()) +
               (m.f ? 0 : round16(sizeof(Value) * m.nregs)) +
               round16(sizeof(int16_t) * m.const_regs.size()) + round16(sizeof(PlanOp) * m.ops.size()) +
-              round16(sizeof(PlanGuard) * m.guards.size()) +
+              round16(sizeof(PlanGuard) * m.guards.size()) + round16(sizeof(Value*) * m.guards.size()) +
               round16(sizeof(PlanSeq) * m.seqs.size()) + round16(sizeof(PlanSource) * k.sources.size()) +
               round16(sizeof(int16_t) * m.pool.size());
     return k;
@@ -656,9 +661,9 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     p->body = m.body;
     p->context = f ? nullptr : m.context;
     p->nargs = f ? f->nargs : 0;
-    p->nguards = (int32_t)m.guards.size();
     p->nnatives = 0;
     for (const PlanGuard& g : m.guards) p->nnatives += g.kind == G_NATIVE;
+    p->nvalues = (int32_t)m.guards.size() - p->nnatives;
     p->args_read = m.args_read;
     p->nseqs = (int32_t)m.seqs.size();
     p->nconsts = (int32_t)m.consts.size();
@@ -677,6 +682,7 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     p->const_regs = carve<int16_t>(at, m.const_regs.size());
     p->ops = carve<PlanOp>(at, m.ops.size());
     p->guards = carve<PlanGuard>(at, m.guards.size());
+    p->values = carve<const Value*>(at, m.guards.size());
     p->seqs = carve<PlanSeq>(at, m.seqs.size());
     p->sources = carve<PlanSource>(at, k.sources.size());
     p->pool = carve<int16_t>(at, m.pool.size());
@@ -693,6 +699,7 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     copy(p->const_regs, m.const_regs);
     copy(p->ops, m.ops);
     copy(p->guards, m.guards);
+    for (int32_t i = 0; i < p->nvalues; i++) p->values[i] = m.guards[p->nnatives + i].slot;
     copy(p->seqs, m.seqs);
     copy(p->sources, k.sources);
     copy(p->pool, m.pool);
@@ -789,23 +796,14 @@ inline bool seq_holds(Plan* p, int seq) {
 
 constexpr uint64_t kFuncTypes = (1ull << T_FUNCTION) | (1ull << T_NATIVE) | (1ull << T_ROUTINE);
 
-// The words still hold what the plan was made for (the natives' guards come first).
-__attribute__((noinline)) uint64_t global_types(const Plan* p) {
-    uint64_t types = 0;
-    for (const PlanGuard *g = p->guards + p->nnatives, *end = p->guards + p->nguards; g < end; g++)
-        types |= 1ull << g->slot->type;
-    return types;
-}
-
+// The words still hold what the plan was made for.
 inline bool guards_hold(const Plan* p, const Value* args) {
-    const PlanGuard* g = p->guards;
-    const PlanGuard* natives_end = g + p->nnatives;
     __m128i diff = _mm_setzero_si128();
-    for (; g < natives_end; g++)
+    for (const PlanGuard *g = p->guards, *end = g + p->nnatives; g < end; g++)
         diff = _mm_or_si128(diff, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g->slot)),
                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(g->head))));
     uint64_t types = 0;  // a bit per datatype read where no function may be
-    if (p->nguards != p->nnatives) types = global_types(p);
+    for (const Value *const *v = p->values, *const *end = v + p->nvalues; v < end; v++) types |= 1ull << (*v)->type;
     for (uint32_t m = p->args_read; m; m &= m - 1) types |= 1ull << args[__builtin_ctz(m)].type;
     return (_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128())) == 0xFFFF) & !(types & kFuncTypes);
 }
@@ -991,9 +989,11 @@ __attribute__((noinline)) bool replan(Func* f, const Value* args) {
     return f->plan && plan_holds(for_call(f->plan, args), args);
 }
 
-// Q2_NOPLAN=1 walks every body: the plans' answers can be checked against the walk's.
+// Q2_NOPLAN=1 walks every body: the plans' answers can be checked against the walk's. So
+// does Q2_SETTRACE, whose report of certain stores only the walk makes.
 bool walk_all() {
-    static const bool all = getenv("Q2_NOPLAN") && strcmp(getenv("Q2_NOPLAN"), "0") != 0;
+    static const bool all =
+        (getenv("Q2_NOPLAN") && strcmp(getenv("Q2_NOPLAN"), "0") != 0) || getenv("Q2_SETTRACE") != nullptr;
     return all;
 }
 
@@ -1041,11 +1041,10 @@ __attribute__((noinline)) Plan* body_plan_for(Series* blk) {
         if (e.runs == kNeverPlanned || ++e.runs < 2) return nullptr;  // made on the second run
         e.plan = make_block_plan(blk);
         if (!e.plan) e.runs = kNeverPlanned;
-    } else if (e.plan->context != vm.current) {
-        return nullptr;  // run in another context: walked
-    } else if (!plan_holds(e.plan, nullptr)) {
+    } else if (e.plan->context != vm.current || !plan_holds(e.plan, nullptr)) {
         Plan* old = e.plan;
-        if (old->epoch == vm.frame_epoch && (old->writes == vm.block_writes || sources_hold(old)))
+        if (old->context == vm.current && old->epoch == vm.frame_epoch &&
+            (old->writes == vm.block_writes || sources_hold(old)))
             return nullptr;  // a word holds something else for now
         free(old);
         e.plan = make_block_plan(blk);

@@ -288,6 +288,21 @@ static bool poke(const Value& v, const Value& index, const Value& data) {
     }
 }
 
+// A block and an integer position: poke's first case without an argument vector.
+static bool quick_poke(Value* out, const Value* a, int n) {
+    if (n != 3 || a[0].type != T_BLOCK || a[1].type != T_INTEGER) return false;
+    Series* s = a[0].ser;
+    int64_t k = a[1].i;
+    if (k < 1 || k > (int64_t)s->len - a[0].index) {
+        *out = val_none();
+        return true;
+    }
+    ser_touch(s);
+    *ser_at(s, a[0].index + k - 1) = a[2];
+    *out = a[2];
+    return true;
+}
+
 NATIVE(n_poke) {
     const Value& v = a[0];
     switch (v.type) {
@@ -309,5 +324,5 @@ extern const NativeImpl lib_series[] = {
     {"seventh", n_ordinal<6>, nullptr, kDataOnly}, {"eighth", n_ordinal<7>, nullptr, kDataOnly},
     {"ninth", n_ordinal<8>, nullptr, kDataOnly}, {"tenth", n_ordinal<9>, nullptr, kDataOnly},
     {"last", n_last, nullptr, kDataOnly}, {"pick", n_pick, quick_pick, kDataOnly},
-    {"poke", n_poke, nullptr, kDataOnly},
+    {"poke", n_poke, quick_poke, kDataOnly},
     {nullptr, nullptr}};
