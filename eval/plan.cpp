@@ -46,6 +46,8 @@ enum OpCode : uint8_t {
                             // routine when the answer declines
     OP_QUICK,   // the same on in[0..n), n > 1, gathered into one vector
     OP_VECTOR,  // a native through its argument vector: (slot, register) pairs and flags in the pool
+    OP_CALL,    // a script function called as a whole statement of a loop body: the registers
+                // of its n arguments in the pool
     OP_LOAD,    // a word's value read from its slot
     OP_STORE,   // a set-word's store of in[0] into its slot (a loop body's plan)
     OP_MOVE,
@@ -174,7 +176,7 @@ struct Maker {
 
     int emit(const PlanOp& op) {
         if (ops.size() >= kMaxOps) return fail();
-        called |= op.code <= OP_VECTOR;
+        called |= op.code <= OP_CALL;
         ops.push_back(op);
         return (int)ops.size() - 1;
     }
@@ -347,6 +349,7 @@ struct Maker {
             if (!slot) return fail();
             bool get = cell->type == T_GET_WORD;
             if (!get && slot->type == T_NATIVE) return call(slot, nullptr, 0, blk, pos, seq, stmt, dst);
+            if (!get && slot->type == T_FUNCTION) return script_call(slot, blk, pos, seq, stmt);
             if (!get && is_func_type(slot->type)) return fail();
             int arg = arg_slot(slot);
             if (arg == -2) return fail();
@@ -406,6 +409,36 @@ struct Maker {
         depth--;
         if (fn->nrefs > 0 && pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) return fail();
         return r;
+    }
+
+    // A script function called as a whole statement of a loop body, its arguments gathered
+    // as apply_plain gathers them. What it runs may change anything: the statement after it
+    // is walked unless every check holds again (OP_CALL). A function's body has its
+    // arguments in registers, not in its frame, where what it calls might look: it calls no
+    // script function.
+    int script_call(Value* slot, Series* blk, int32_t& pos, int seq, bool stmt) {
+        Func* fn = slot->fn;
+        if (f || !stmt || fn->is_routine || fn->apply_rule != APPLY_SPEC || !fn->slots || fn->nargs > 16)
+            return fail();
+        for (int i = 0; i < fn->nargs; i++)
+            if (fn->slots[i].kind != ARG_EVAL) return fail();
+        guard(slot, fn, G_NATIVE);
+        int in[16];
+        for (int i = 0; ok && i < fn->nargs; i++) in[i] = expr(blk, pos, seq, -1, false);
+        if (!ok) return 0;
+        if (fn->nrefs > 0 && pos < blk->len && ser_at(blk, pos)->type == T_REFINEMENT) return fail();
+        if (infix_after(blk, pos)) return fail();  // its value would be an operand
+        PlanOp op{};
+        op.code = OP_CALL;
+        op.blk = blk;
+        op.pos = pos - 1;
+        op.fn = fn;
+        op.n = (uint8_t)fn->nargs;
+        op.seq = (int32_t)pool.size();
+        for (int i = 0; i < fn->nargs; i++) pool.push_back((int16_t)in[i]);
+        op.out = (int16_t)reg();
+        emit(op);
+        return op.out;
     }
 
     int native(Func* fn, const int* refs, int nrefs, Series* blk, int32_t& pos, int seq) {
@@ -617,10 +650,12 @@ struct Packing {
 void drop_unread_literals(Maker& m) {
     std::vector<bool> read(kMaxRegs, false);
     for (const PlanOp& op : m.ops) {
-        int n = op.code < OP_VECTOR ? op.n : op.code == OP_VECTOR ? 0 : 1;
+        int n = op.code < OP_VECTOR ? op.n : op.code == OP_VECTOR || op.code == OP_CALL ? 0 : 1;
         for (int k = 0; k < n; k++) read[op.in[k]] = true;
         if (op.code == OP_VECTOR)
             for (int k = 0; k < op.n; k++) read[m.pool[op.seq + 2 * k + 1]] = true;
+        if (op.code == OP_CALL)
+            for (int k = 0; k < op.n; k++) read[m.pool[op.seq + k]] = true;
     }
     size_t kept = 0;
     for (size_t i = 0; i < m.consts.size(); i++)
@@ -823,6 +858,7 @@ struct Running {
 // for again: it is marked running meanwhile, and neither freed nor (a loop body's) run again.
 __attribute__((noinline)) Value walk_on(Plan* p, Func* f, const Value* args, Series* blk, int32_t pos) {
     Running running(f ? f->plan : p);
+    vm.walks++;
     if (!f) return ev_run_from(blk, pos);  // a loop body, in its own context
     Frame* fr = f->locals;
     ArgMark mark;
@@ -882,6 +918,22 @@ Q_HOT void fast_step(const PlanOp* op, Value* r) {
     r[op->out] = fast_general(op, a, b);
 }
 
+// A script function called by a loop body's plan, as ev_apply_fn calls it. The plan is
+// marked running: what the function runs may ask for it again.
+__attribute__((noinline)) Value call_script(Plan* p, const PlanOp& op, const Value* r) {
+    Running running(p);
+    DepthGuard depth;
+    ArgMark mark;
+    Func* fn = op.fn;
+    int cells = arg_cells(fn);
+    Value* v = argstack_alloc(cells);
+    for (int k = 0; k < op.n; k++) v[k] = r[p->pool[op.seq + k]];
+    cells_clear(v + op.n, cells - op.n);
+    vm.trace_blk = op.blk;
+    vm.trace_pos = op.pos;
+    return call_user(fn, v, fn->nslots);
+}
+
 // A statement list's blocks, compared again when some watched block was written since the
 // plan last found them unchanged.
 inline bool unchanged(Plan* p, int seq) { return p->writes == vm.block_writes || seq_holds(p, seq); }
@@ -926,6 +978,15 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
             r[op->out] = call_vector(p, *op, r);
             op++;
             continue;
+        case OP_CALL: {
+            uint64_t walks = vm.walks;
+            r[op->out] = call_script(p, *op, r);
+            // A call that ran through plans alone set no word and made no frame.
+            if (vm.unwind || (vm.walks != walks && (p->epoch != vm.frame_epoch || !guards_hold(p, args))))
+                walked = true;
+            op++;
+            continue;
+        }
         case OP_LOAD: r[op->out] = *op->slot; op++; continue;
         case OP_STORE:
             if ((kFuncTypes >> r[op->in[0]].type) & 1) {

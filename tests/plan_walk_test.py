@@ -67,9 +67,11 @@ def script(seed, bodies=40):
             return r.choice(["k: :negate", "k: 1", "k: k + 1"])
         if c < 0.55:
             return r.choice(["k 5", "n: n + k", "k"])
+        if c < 0.65:
+            return r.choice(["put s k", "setk :negate", "setk 3", f"put s {expr(1)}"])
         return expr(1)
 
-    lines = ["g: 7"]
+    lines = ["g: 7", "put: func [s v] [insert tail s :v s]", "setk: func [v] [k: :v]"]
     for _ in range(bodies):
         lines.append(f"f: func [s n /flag] [{statements(0)}]")
         for args in ARGS:
