@@ -57,4 +57,15 @@
 //   running statement list now reads differently (checked at the statement's end: the rest
 //   is then walked). A stale plan is made again once the epoch or the body moved, and the
 //   call walked while a word holds something else; the spec parsed again drops it.
+//
+// A loop body's plan (eval/plan.cpp, `vm.body_plans` by block address)
+//   Holds: as a function body's plan, for a block a loop runs again and again (made on its
+//   second run), with the context it was made in, the slots its set-words store to, the
+//   script functions it calls, and its registers with the literals in place.
+//   Stale when: as a function body's plan; also when it is run in another context (made
+//   again), and when any watched series was freed since the entry was filled
+//   (`vm.watched_frees`: the address may now be another block's; the entry starts over).
+//   Within a run: a word set to a function, or a script function called that walked
+//   anything (`vm.walks` moved) after which a check no longer holds, has the rest walked
+//   from the next statement.
 #pragma once

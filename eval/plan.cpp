@@ -25,6 +25,15 @@
 // list are compared again at the statement's end and, when they changed, the rest of the
 // list is walked as it now reads. A plan that no longer holds is made again once; a body
 // that cannot be planned is walked from then on.
+//
+// A loop's body (and while's condition) is planned the same way on its second run, in the
+// context the loop runs in, and kept by the block's address (vm.body_plans). Its words all
+// live in frames, so it may also set words (OP_STORE into the slot the set-word stores to)
+// and call script functions as whole statements (OP_CALL). Either may change what the rest
+// assumes: a word set to a function, or a call that walked anything (vm.walks moved) and
+// after which a check no longer holds, ends the plan's part at the next statement boundary,
+// from where the rest is walked. Its registers are the plan's own, the literals in place:
+// one run at a time, marked while a part it walks runs script code.
 #include "plan.h"
 #include <emmintrin.h>
 #include <algorithm>
