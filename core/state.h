@@ -92,9 +92,11 @@ struct Interp {
     Value* argsp = nullptr;         // top of the argument stack (eval/eval.cpp)
     int catch_depth = 0;            // `catch` blocks running, for throw's no-catch
     Func* running_native = nullptr; // the native whose routine runs, for fn_ref_used
-    // Function bodies and parts of plans walked: while it holds across a call, the call ran
-    // through plans alone, which call only natives that set no word (eval/plan.cpp).
-    uint64_t walks = 0;
+    // Moved by whatever may have set a word the plans' checks would see: a function body or
+    // a part of a plan walked, a plan's store of or over a function, a loop's word set to or
+    // from a function. While it holds, the words hold what the plans last checked (eval/plan.cpp).
+    uint64_t word_changes = 0;
+    uint64_t loops = 0;  // loops started (natives/control.cpp LoopBody): each one's number
     // The plans of loop bodies by block address (eval/plan.cpp plan_run_block): each entry
     // holds for as long as no watched series has been freed since it was filled.
     struct BodyPlan {

@@ -66,6 +66,10 @@
 //   again), and when any watched series was freed since the entry was filled
 //   (`vm.watched_frees`: the address may now be another block's; the entry starts over).
 //   Within a run: a word set to a function, or a script function called that walked
-//   anything (`vm.walks` moved) after which a check no longer holds, has the rest walked
-//   from the next statement.
+//   anything (`vm.word_changes` moved) after which a check no longer holds, has the rest
+//   walked from the next statement.
+//   The words' checks are skipped for a run that follows, in the same loop, a run that
+//   walked nothing (`Plan::clean_loop`), while `vm.word_changes` holds: it moves with every
+//   walked body or part, every plan store of or over a function, and every loop word set
+//   to a function.
 #pragma once

@@ -84,7 +84,7 @@ Q_HOT Value call_user(Func* f, Value* args, int count) {
     if (f->plan_state != PLAN_NONE && plan_call(f, args, count, &out)) return out;
     Frame* fr = f->locals;
     ArgMark mark;
-    vm.walks++;
+    vm.word_changes++;
     {
         FrameSave save(fr);
         int n = f->nslots < fr->count ? f->nslots : fr->count;

@@ -30,9 +30,11 @@
 // context the loop runs in, and kept by the block's address (vm.body_plans). Its words all
 // live in frames, so it may also set words (OP_STORE into the slot the set-word stores to)
 // and call script functions as whole statements (OP_CALL). Either may change what the rest
-// assumes: a word set to a function, or a call that walked anything (vm.walks moved) and
-// after which a check no longer holds, ends the plan's part at the next statement boundary,
-// from where the rest is walked. Its registers are the plan's own, the literals in place:
+// assumes: a word set to a function, or a call that walked anything (vm.word_changes moved)
+// and after which a check no longer holds, ends the plan's part at the next statement
+// boundary, from where the rest is walked. Between two runs in one loop nothing but the
+// plan's own stores and the loop's words changes unless vm.word_changes moves, so a run
+// after a run that walked nothing skips the words' checks. Its registers are the plan's own, the literals in place:
 // one run at a time, marked while a part it walks runs script code.
 #include "plan.h"
 #include <emmintrin.h>
@@ -132,6 +134,10 @@ struct Plan {
     int32_t nnatives, nvalues, nseqs, nconsts, nregs, nslots, depth;
     uint32_t args_read;    // a bit per argument slot read as a word: it must hold no function
     int32_t running;       // runs under way (a walked part may run the plan again): not freed
+    // A loop body's last run, when it walked nothing: the loop (its LoopBody's number) and
+    // vm.word_changes after it. While both hold, nothing but that loop's own words has changed
+    // since, and the words still hold what the run left, which its checks allowed.
+    uint64_t clean_loop, clean_changes;
     Value* regs;           // a loop body's registers, the literals in place (a function's
                            // are on the argument stack); one run at a time
     Value* cells;          // copies of the sources' cells
@@ -715,6 +721,8 @@ Plan* pack(const Maker& m, const Packing& k, char*& at) {
     p->nslots = f ? f->nslots : 0;
     p->depth = m.max_depth;
     p->running = 0;
+    p->clean_loop = 0;
+    p->clean_changes = 0;
     p->regs = nullptr;
     if (!f) {
         p->regs = carve<Value>(at, m.nregs);
@@ -867,7 +875,7 @@ struct Running {
 // for again: it is marked running meanwhile, and neither freed nor (a loop body's) run again.
 __attribute__((noinline)) Value walk_on(Plan* p, Func* f, const Value* args, Series* blk, int32_t pos) {
     Running running(f ? f->plan : p);
-    vm.walks++;
+    vm.word_changes++;
     if (!f) return ev_run_from(blk, pos);  // a loop body, in its own context
     Frame* fr = f->locals;
     ArgMark mark;
@@ -949,7 +957,8 @@ inline bool unchanged(Plan* p, int seq) { return p->writes == vm.block_writes ||
 
 // Runs the operations; the body's value in *out. A walk of any part ends the plan's part
 // in every enclosing statement list: each walks on from its next statement.
-Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
+// Answers whether some part was walked.
+Q_HOT bool run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
     bool walked = false;  // some part was walked: the rest is walked too
     for (const PlanOp* op = p->ops;;) {
         switch (op->code) {
@@ -988,10 +997,10 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
             op++;
             continue;
         case OP_CALL: {
-            uint64_t walks = vm.walks;
+            uint64_t changes = vm.word_changes;
             r[op->out] = call_script(p, *op, r);
             // A call that ran through plans alone set no word and made no frame.
-            if (vm.unwind || (vm.walks != walks && (p->epoch != vm.frame_epoch || !guards_hold(p, args))))
+            if (vm.unwind || (vm.word_changes != changes && (p->epoch != vm.frame_epoch || !guards_hold(p, args))))
                 walked = true;
             op++;
             continue;
@@ -999,9 +1008,13 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
         case OP_LOAD: r[op->out] = *op->slot; op++; continue;
         case OP_STORE:
             if ((kFuncTypes >> r[op->in[0]].type) & 1) {
+                vm.word_changes++;
                 store_function(p, *op, r[op->in[0]]);
                 walked = true;
             } else {
+                // A value over a value leaves every plan's checks as they were; over a
+                // function, another plan (while's other block) checks its words again.
+                vm.word_changes += (kFuncTypes >> op->store->type) & 1;
                 *op->store = r[op->in[0]];
             }
             op++;
@@ -1018,7 +1031,7 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
                 r[op->out] = walk_on(p, f, args, op->blk, op->pos);
                 if (vm.unwind || op->aux) {
                     *out = r[op->out];
-                    return;
+                    return true;
                 }
                 walked = true;
                 op = p->ops + op->target;
@@ -1027,9 +1040,12 @@ Q_HOT void run(Plan* p, Func* f, const Value* args, Value* r, Value* out) {
             op++;
             continue;
         case OP_END:
-            if (op->aux && (walked || !unchanged(p, op->seq))) *out = walk_on(p, f, args, op->blk, op->pos);
-            else *out = r[op->in[0]];
-            return;
+            if (op->aux && (walked || !unchanged(p, op->seq))) {
+                *out = walk_on(p, f, args, op->blk, op->pos);
+                return true;
+            }
+            *out = r[op->in[0]];
+            return walked;
         default: __builtin_unreachable();
         }
     }
@@ -1125,11 +1141,12 @@ __attribute__((noinline)) Plan* body_plan_for(Series* blk) {
 
 }  // namespace
 
-BodyRun plan_run_block(Series* blk, Value* out) {
+BodyRun plan_run_block(Series* blk, Value* out, uint64_t loop) {
     Interp::BodyPlan& e = body_entry(blk);
     Plan* p = e.plan;
     if (!(e.blk == blk && p && e.frees == vm.watched_frees && p->epoch == vm.frame_epoch &&
-          p->writes == vm.block_writes && p->context == vm.current && guards_hold(p, nullptr)) &&
+          p->writes == vm.block_writes && p->context == vm.current &&
+          ((p->clean_loop == loop && p->clean_changes == vm.word_changes) || guards_hold(p, nullptr))) &&
         !(p = body_plan_for(blk)))
         return e.blk == blk && e.runs == kNeverPlanned ? BODY_UNPLANNED : BODY_WALK;
     char here;
@@ -1137,7 +1154,9 @@ BodyRun plan_run_block(Series* blk, Value* out) {
         return BODY_WALK;
     if (p->running) return BODY_WALK;  // the registers are the plan's: one run at a time
     poll_interrupt();
-    run(p, nullptr, nullptr, p->regs, out);
+    bool walked = run(p, nullptr, nullptr, p->regs, out);
+    p->clean_loop = walked || vm.unwind ? 0 : loop;
+    p->clean_changes = vm.word_changes;
     if (!vm.unwind) {
         vm.trace_blk = blk;
         vm.trace_pos = blk->len - 1;

@@ -73,7 +73,10 @@ static Value* var_slot(const Value& word) {
 // remembered in that cell from one round to the next (word_resolve_hinted checks it).
 static Q_HOT void set_loop_var(Value& word, const Value& v) {
     Value* slot = word_resolve_hinted(&word);
-    *(slot ? slot : loop_var(word)) = v;
+    if (!slot) slot = loop_var(word);
+    // A function set or replaced: the body's plan checks its words again.
+    if (is_func_type(v.type) || is_func_type(slot->type)) vm.word_changes++;
+    *slot = v;
 }
 
 // A loop's body. Its first run enters one nesting level that the later runs share: each run
@@ -83,15 +86,17 @@ struct LoopBody {
     Series* blk;
     std::optional<DepthGuard> depth;
     bool walk_only = false;
+    uint64_t number = ++vm.loops;
     explicit LoopBody(const Value& body) : blk(body.ser) {}
     Value run() {
         if (!depth) depth.emplace();
         if (!walk_only) {
             Value out;
-            BodyRun ran = plan_run_block(blk, &out);
+            BodyRun ran = plan_run_block(blk, &out, number);
             if (ran == BODY_RAN) return out;
             walk_only = ran == BODY_UNPLANNED;
         }
+        vm.word_changes++;  // what a walk sets, a plan of the loop (while's other block) checks again
         return ev_block_entered(blk);
     }
 };

@@ -69,6 +69,8 @@ def script(seed, bodies=40):
             return r.choice(["k 5", "n: n + k", "k"])
         if c < 0.65:
             return r.choice(["put s k", "setk :negate", "setk 3", f"put s {expr(1)}"])
+        if c < 0.68:
+            return r.choice(["<: :greater?", "+: :subtract"])
         return expr(1)
 
     lines = ["g: 7", "put: func [s v] [insert tail s :v s]", "setk: func [v] [k: :v]"]
@@ -82,7 +84,8 @@ def script(seed, bodies=40):
         for args in ARGS[:2]:
             series, count = args.rsplit(" ", 1)
             sets = f"s: {series} n: {count}"
-            lines.append(f"g: 7 k: 0 flag: none print mold/all try [{sets} {loop} [g: g + 1 {body}] reduce [s n k]]")
+            lines.append(f"<: :lesser? +: :add g: 7 k: 0 flag: none "
+                         f"print mold/all try [{sets} {loop} [g: g + 1 {body}] reduce [s n k]]")
     return "\n".join(lines) + "\n"
 
 
