@@ -1059,15 +1059,18 @@ __attribute__((noinline)) bool sources_hold(Plan* p) {
     return true;
 }
 
-inline bool plan_holds(Plan* p, const Value* args) {
-    return p->epoch == vm.frame_epoch && (p->writes == vm.block_writes || sources_hold(p)) && guards_hold(p, args);
+// The slots and blocks the plan was made from are as they were: only a word's value may
+// differ (then the plan holds again once the word does).
+inline bool made_for_now(Plan* p) {
+    return p->epoch == vm.frame_epoch && (p->writes == vm.block_writes || sources_hold(p));
 }
+
+inline bool plan_holds(Plan* p, const Value* args) { return made_for_now(p) && guards_hold(p, args); }
 
 // The plan made again after the epoch moved or the body changed; false to walk this call.
 __attribute__((noinline)) bool replan(Func* f, const Value* args) {
     Plan* old = f->plan ? for_call(f->plan, args) : nullptr;
-    if (old && old->epoch == vm.frame_epoch && (old->writes == vm.block_writes || sources_hold(old)))
-        return false;  // a word holds something else for now: walked until it holds again
+    if (old && made_for_now(old)) return false;  // a word holds something else for now: walked till it does
     if (f->plan && f->plan->running) return false;  // an outer call runs it (a walked part called f)
     free(f->plan);
     f->plan = make_plan(f);
@@ -1129,9 +1132,7 @@ __attribute__((noinline)) Plan* body_plan_for(Series* blk) {
         if (!e.plan) e.runs = kNeverPlanned;
     } else if (e.plan->context != vm.current || !plan_holds(e.plan, nullptr)) {
         Plan* old = e.plan;
-        if (old->context == vm.current && old->epoch == vm.frame_epoch &&
-            (old->writes == vm.block_writes || sources_hold(old)))
-            return nullptr;  // a word holds something else for now
+        if (old->context == vm.current && made_for_now(old)) return nullptr;  // a word holds another value
         free(old);
         e.plan = make_block_plan(blk);
         if (!e.plan) e.runs = kNeverPlanned;

@@ -222,30 +222,15 @@ Value insert_value(const Value& t, const Value& v, bool only) {
     return insert_into(t, v, !only, 1);
 }
 
-// One value into a block or string, no refinement: insert_into without an argument vector.
-// One value into a block or string, no refinement. At the tail (the usual append) one value,
-// one character or another string is appended as insert_into would, without its general
-// gathering; a value into a block with room for it in place.
+// Out of line, so that the quick answer's own cases need no stack frame.
 static __attribute__((noinline)) bool insert_one(Value* out, const Value* a) {
-    const Value& t = a[0];
-    const Value& v = a[1];
-    Series* s = t.ser;
-    if (t.index < s->len) {
-        *out = insert_into(t, v, true, 1);
-        return true;
-    }
-    if (t.type == T_BLOCK && v.type != T_BLOCK) ser_append_value(s, v);
-    else if (t.type == T_STRING && v.type == T_CHAR) ser_append_byte(s, (uint8_t)v.i);
-    else if (t.type == T_STRING && v.type == T_STRING && v.ser != s) ser_append_bytes(s, val_bytes(v), val_len(v));
-    else {
-        *out = insert_into(t, v, true, 1);
-        return true;
-    }
-    *out = t;
-    out->index = s->len;
+    *out = insert_into(a[0], a[1], true, 1);
     return true;
 }
 
+// One value into a block or string, no refinement: insert_into without an argument vector.
+// At the tail with room for it (the usual append), a value into a block, or a character or
+// a short text into a text, is placed here as insert_into would place it.
 static bool quick_insert(Value* out, const Value* a, int n) {
     const Value& t = a[0];
     if (n != 2) return false;
@@ -262,20 +247,20 @@ static bool quick_insert(Value* out, const Value* a, int n) {
         // a character or a short text at the tail of a text with room for it
         Series* s = t.ser;
         const Value& v = a[1];
-        int64_t n = v.type == T_CHAR ? 1 : v.type == T_STRING && v.ser != s ? val_len(v) : 0;
-        if (t.index >= s->len && n > 0 && n <= 16 && s->len + n <= s->cap && s->kind == SK_TEXT) {
+        int64_t len = v.type == T_CHAR ? 1 : v.type == T_STRING && v.ser != s ? val_len(v) : 0;
+        if (t.index >= s->len && len > 0 && len <= 16 && s->len + len <= s->cap && s->kind == SK_TEXT) {
             uint8_t* d = ser_bytes(s) + s->len;
             if (v.type == T_CHAR) {
                 d[0] = (uint8_t)v.i;
             } else {
                 const uint8_t* p = val_bytes(v);
-                for (int64_t i = 0; i < n; i++) {
+                for (int64_t i = 0; i < len; i++) {
                     d[i] = p[i];
                     asm("");  // a few bytes: no library call
                 }
             }
-            d[n] = 0;
-            s->len += (int32_t)n;
+            d[len] = 0;
+            s->len += (int32_t)len;
             *out = t;
             out->index = s->len;
             return true;
