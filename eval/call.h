@@ -91,6 +91,7 @@ struct FrameSave {
 // A function! record called with its argument vector, inline for apply. Its nesting level is
 // counted by the caller: ev_apply_fn around the gathering and the call, else fn_call_user.
 Q_HOT Value call_user(Func* f, Value* args, int count) {
+    if (f->typed) fn_check_arg_types(f, args, count);
     Value out;
     if (f->plan_state != PLAN_NONE && plan_call(f, args, count, &out)) return out;
     Frame* fr = f->locals;

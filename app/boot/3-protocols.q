@@ -49,7 +49,7 @@ net-error: func ["Raises a network error with a message." info [string! block!]]
 
 set 'decode-url func [
     "Splits a URL into an object: scheme, user, pass, host, port-id, path, target."
-    url [url! string!] /local text pos spec
+    url [url! email! string!] /local text pos spec
 ] [
     spec: make system/standard/port []
     text: to string! url
