@@ -25,11 +25,15 @@ words [
         'word "Holds the series" body "Evaluated at each position"]
 
     ; ---- the view layer ----
+    native-get-face ["The built-in get-face, which get-face falls back on." face "The face"]
+    native-set-face ["The built-in set-face, which set-face falls back on." face "The face" value "The new value"]
+    access-of ["A function of a face's access object, or none." face "The face" name "The function's name"]
+    do-action ["Runs an action: a function given the face and value, or a block." act "The action"
+        face "The face" value "The face's value"]
+    get-style-name ["The name of the style a face was made from, or none." face "The face"]
+    in-face? ["True when a face has the field." face "The face" word "The field's name"]
+    refresh-face ["Runs a face's redraw feel, then shows it again." face "The face"]
     alert ["Shows a message in a dialog and waits until it is closed." message "The text shown"]
-    get-face ["Answers the value a face shows (a field's text, a check's state)." face "The face"]
-    set-face ["Sets the value a face shows and shows it again." face "The face" value "The new value"]
-    layout ["Makes a window face from a block of the layout dialect." value "The layout block"]
-    stylize ["Makes styles for layout from a block of style definitions." value "The styles block"]
     request-file ["Asks the user for a file; answers a file, a block of files or none."
         /title "Sets the window's title" title-line "The title" /file "Starts at a file" name "The file"
         /filter "Shows only the names that match" filt "A pattern or block of them"
