@@ -9,3 +9,6 @@
 void host_read_url(const Value& url, const Value* custom, Value* out);
 // write to a URL whose scheme's handler writes; false when none does.
 bool host_write_url(const Value& url, const Value& data, Value* out);
+// Whether a read of the URL would find something: a server answering with a status below
+// 400 (an empty page too), a dns:// name that resolves. Only the answer is waited for.
+bool host_url_exists(const Value& url);
