@@ -195,6 +195,10 @@ static Value ordinal(const Value& v, int n) {
     case T_FUNCTION: return n == 1 ? v.fn->body : n == 0 || n == 2 ? v.fn->spec : val_none();
     case T_NATIVE: case T_OP: case T_ROUTINE:
         return n == 0 ? v : n == 1 ? v.fn->body : n == 2 ? v.fn->spec : val_none();
+    case T_STRUCT:
+        if (n == 1 && vm.struct_values_hook && v.ptr) return vm.struct_values_hook(v);
+        if (n == 2 && vm.struct_bytes_hook && v.ptr) return vm.struct_bytes_hook(v);
+        return n == 0 ? v : val_none();
     default: return n == 0 ? v : val_none();
     }
 }

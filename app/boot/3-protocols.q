@@ -165,7 +165,7 @@ to-idate: func ["Forms a date as an Internet date: Tue, 10 Dec 2026 12:00:00 +01
     ajoin [
         pick net-utils/day-names date/weekday ", " date/day " "
         pick net-utils/month-names date/month " " date/year " "
-        to-itime any [date/time 0:00] " " either negative? zone ["-"] ["+"]
+        to-itime any [date/time 0:00] " " either zone < 0:00 ["-"] ["+"]
         next form 100 + abs zone/hour next form 100 + abs zone/minute
     ]
 ]
