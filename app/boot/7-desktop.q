@@ -261,11 +261,11 @@ refresh-face: func [face /local redraw] [
 
 ; Code and words from a layout block are evaluated through these, whose frames hold no
 ; word a user would pick, so that the dialect's own local words never shadow the user's.
-vid-do: func [vid-code] [do vid-code]
-vid-set: func [vid-word vid-value] [set vid-word :vid-value]
-vid-make: func [vid-proto vid-spec] [make vid-proto vid-spec]
-vid-action: func [vid-body] [func [face value] vid-body]
-vid-get: func [vid-word] [
+vid-do: func ["Evaluates a layout's code" vid-code] [do vid-code]
+vid-set: func ["Sets a word a layout names" vid-word vid-value] [set vid-word :vid-value]
+vid-make: func ["Makes an object from a layout's block" vid-proto vid-spec] [make vid-proto vid-spec]
+vid-action: func ["Makes a face's action from a layout's block" vid-body] [func [face value] vid-body]
+vid-get: func ["The value of a word a layout names" vid-word] [
     if not value? vid-word [make error! reform ["VID: unknown word or misplaced value:" vid-word]]
     get vid-word
 ]
