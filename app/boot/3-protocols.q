@@ -345,6 +345,14 @@ net-utils: make net-utils [
         ]
         data-text append append out newline body
     ]
+    guard-password: func [
+        "Raises an error unless a password may go over a port: TLS, or this machine itself."
+        port
+    ] [
+        if all [port/scheme <> 'ssl not find ["127.0.0.1" "::1" "localhost"] port/host] [
+            net-error reform ["the server" port/host "offers no TLS: the password is not sent"]
+        ]
+    ]
     host-port: func [
         "Answers the host and port of a URL spec, or of a host:port text."
         spec default-port [integer!] /local host pos
@@ -445,6 +453,7 @@ net-utils/net-install 'pop make Root-Protocol [
             net-utils/command port "STLS" "+"
             set-modes port [secure: true]
         ]
+        net-utils/guard-password port
         net-utils/command port join "USER " any [spec/user ""] "+"
         net-utils/command/secret port join "PASS " any [spec/pass ""] "+"
         out: either spec/target [
@@ -494,6 +503,11 @@ net-utils/net-install 'imap make Root-Protocol [
         tag: 0
         port: connect spec
         net-utils/reply port "*"
+        if find any [attempt [form ask port "CAPABILITY"] ""] "STARTTLS" [
+            ask port "STARTTLS"
+            set-modes port [secure: true]
+        ]
+        net-utils/guard-password port
         ask/secret port ajoin ["LOGIN " quoted any [spec/user ""] " " quoted any [spec/pass ""]]
         count: 0
         foreach line ask port join "SELECT " quoted any [spec/target "INBOX"] [
@@ -519,6 +533,7 @@ net-utils/net-install 'ftp make Root-Protocol [
     login: func [spec /local port] [
         port: connect spec
         net-utils/reply port "2"
+        if spec/pass [net-utils/guard-password port]
         net-utils/command port join "USER " any [spec/user "anonymous"] "23"
         net-utils/command/secret port join "PASS " any [spec/pass "anonymous@"] "2"
         net-utils/command port "TYPE I" "2"

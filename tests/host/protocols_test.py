@@ -8,6 +8,7 @@ import email
 import http.server
 import os
 import socketserver
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -80,6 +81,9 @@ mail_box = []
 
 
 class Smtp(Lines):
+    tls = None  # a server-side SSL context: STARTTLS offered
+    secure = False
+
     def handle(self):
         self.send("220 test ESMTP")
         rcpts, sender = [], None
@@ -89,7 +93,19 @@ class Smtp(Lines):
                 return
             verb = cmd.split(" ")[0].upper()
             if verb == "EHLO":
-                self.send("250-test\r\n250 SIZE 1000000")
+                offer = "250-STARTTLS\r\n" if self.tls and not self.secure else ""
+                self.send("250-test\r\n%s250 SIZE 1000000" % offer)
+            elif verb == "STARTTLS":
+                self.send("220 go ahead")
+                try:
+                    self.request = self.tls.wrap_socket(self.request, server_side=True)
+                except (ssl.SSLError, OSError):
+                    return
+                self.secure = True
+                self.rfile = self.request.makefile("rb")
+                self.wfile = self.request.makefile("wb", buffering=0)
+            elif verb == "AUTH":
+                self.send("235 ok" if self.secure else "538 encryption required")
             elif verb == "MAIL":
                 sender, rcpts = cmd[10:].strip("<>"), []
                 self.send("250 ok")
@@ -104,7 +120,7 @@ class Smtp(Lines):
                     if line == ".":
                         break
                     data.append(line[1:] if line.startswith(".") else line)
-                mail_box.append((sender, list(rcpts), "\n".join(data)))
+                mail_box.append((sender, list(rcpts), "\n".join(data), self.secure))
                 self.send("250 queued")
             elif verb == "QUIT":
                 self.send("221 bye")
@@ -200,6 +216,8 @@ class Imap(Lines):
             tag, verb, rest = (cmd.split(" ", 2) + [""])[:3]
             if verb == "LOGIN":
                 self.send(tag + (" OK in" if rest == '"ann" "%s"' % SECRET else " NO bad"))
+            elif verb == "CAPABILITY":
+                self.send("* CAPABILITY IMAP4rev1\r\n%s OK" % tag)
             elif verb == "SELECT":
                 self.send("* %d EXISTS\r\n* FLAGS ()\r\n%s OK selected %s" % (len(MESSAGES), tag, rest))
             elif verb == "FETCH":
@@ -272,7 +290,7 @@ def main():
             'resend dee@w.org me@here.org "Subject: again^/^/resent body" print "sent"' % (smtp, attach))
         ok = lines[:1] == ["sent"] and len(mail_box) == 3
         if ok:
-            sender, rcpts, text = mail_box[0]
+            sender, rcpts, text, _ = mail_box[0]
             msg = email.message_from_string(text)
             parts = msg.get_payload() if msg.is_multipart() else []
             body = parts[0].get_payload() if parts else ""
@@ -286,6 +304,34 @@ def main():
                   and mail_box[2][1] == ["dee@w.org"] and "resent body" in mail_box[2][2])
         check("send: headers, dot-stuffing, MIME attachment; /only one message to all; resend",
               ok, "\n".join(lines) + err + repr(mail_box))
+
+    # STARTTLS: taken when offered, the certificate verified (no quiet fall back to plain
+    # text); the password goes only over TLS.
+    with tempfile.TemporaryDirectory() as d:
+        key, cert = os.path.join(d, "key.pem"), os.path.join(d, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-keyout", key, "-out", cert, "-subj", "/CN=localhost",
+                        "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(cert, key)
+        tls_smtp = serve(type("TlsSmtp", (Smtp,), {"tls": ctx}))
+        del mail_box[:]
+        code = ('set-net [me@here.org "localhost:%d" none none none none "me" "%s"] '
+                'e: try [send ann@x.org "over tls"] print either error? e [get in disarm e \'arg1] ["sent"]'
+                % (tls_smtp, SECRET))
+        lines, err = run(code)
+        refused = lines[:1] and "certificate refused" in lines[0] and not mail_box
+        lines2, err2 = run(code, SSL_CERT_FILE=cert)
+        check("smtp STARTTLS: an untrusted certificate stops the send; a trusted one carries it, with the password",
+              refused and lines2[:1] == ["sent"] and len(mail_box) == 1 and mail_box[0][3]
+              and SECRET not in "".join(lines + lines2) + err + err2,
+              "\n".join(lines + lines2) + err + err2)
+        plain = serve(Smtp)
+        lines, err = run('set-net [me@here.org "127.0.0.1:%d" none none none none "me" "%s"] '
+                         'e: disarm try [send ann@x.org "x"] print e/arg1' % (plain, SECRET))
+        check("smtp without TLS: the password is not sent",
+              lines[:1] == ["the SMTP server offers no TLS: the password is not sent"], "\n".join(lines) + err)
 
     pop = serve(Pop)
     lines, err = run('m: read pop://ann:%s@127.0.0.1:%d probe length? m probe (third m) = "Subject: three^/^/third body^/" '
@@ -314,7 +360,7 @@ def main():
                      '"Subject: two^M^/^M^/.dotted line^M^/second" '
                      'e: disarm try [read imap://ann:x@127.0.0.1:%d] print [e/type e/arg1]' % (SECRET, imap, imap))
     check("imap: the messages of a mailbox (literals read whole); a refused login",
-          lines[:3] == ["3", "true", "access the server refused: a1 NO bad"] and SECRET not in "".join(lines) + err,
+          lines[:3] == ["3", "true", "access the server refused: a2 NO bad"] and SECRET not in "".join(lines) + err,
           "\n".join(lines) + err)
     lines, err = run('probe read nntp://127.0.0.1:%d probe read nntp://127.0.0.1:%d/alt.test '
                      'e: disarm try [read nntp://127.0.0.1:%d/no.group] print e/arg1' % (nntp, nntp, nntp))
