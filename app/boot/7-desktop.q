@@ -383,7 +383,11 @@ system/view/vid: make system/view/vid [
             ]
         ]
         if not empty? texts [face/text: first texts face/texts: texts]
-        if not empty? colors [face/color: first colors face/colors: colors]
+        ; A text style's colour is its text's; any other face's is its background's.
+        if not empty? colors [
+            either flag-face? face text [face/font/color: first colors] [face/color: first colors]
+            face/colors: colors
+        ]
         if not empty? acts [take-actions face acts]
         face
     ]
@@ -1166,7 +1170,7 @@ svv/style-sheet: [
     sensor: face 0x0 feel [engage: get in svvf/sensor 'engage]
     key: sensor 0x0 with [visible?: false]
 
-    base-text: face -1x-1
+    base-text: face -1x-1 with [flags: [text]]
     vtext: base-text font [color: white shadow: 1x1] bold
     text: base-text
     body: text 200x-1 wrap
