@@ -14,8 +14,9 @@ net-utils: make object! [
     day-names: ["Mon" "Tue" "Wed" "Thu" "Fri" "Sat" "Sun"]
     split-text: func [
         "Splits a text at a separator, leaving out empty parts."
-        text [string!] sep [string!] /local out pos
+        text [string!] sep [string! char!] /local out pos
     ] [
+        if char? sep [sep: to string! sep]
         out: copy []
         while [not tail? text] [
             pos: any [find text sep tail text]
