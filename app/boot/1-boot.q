@@ -259,7 +259,7 @@
     ]
     prin: native ["Prints a value without a line break." value]
     print: native ["Prints a value and a line break; a block is reduced first." value]
-    quit: native ["Ends the interpreter." /return value]
+    quit: native ["Ends the interpreter." /return "Ends with this exit status." value [integer!]]
     recycle: native ["Collects unused memory." /off /on /torture]
     reduce: native [
         "Evaluates each expression of a block; answers a block of the values."
@@ -1046,11 +1046,15 @@
             first back tail parents
         ]
     ] 'make-dir
-    delete-dir: func ["Deletes a directory and everything in it." dir [file!] /local names name] [
+    delete-dir: func ["Deletes a directory and everything in it; a link is removed, never followed." dir [file!] /local names name facts] [
         dir: dirize dir
-        if not names: read dir [return none]
-        foreach name names [
-            either #"/" = last to string! name [delete-dir join dir name] [delete join dir name]
+        ; The listing marks no link as a directory, so a link inside is deleted as a file;
+        ; a link given here is only removed: what it leads to lies outside the tree.
+        if 'link <> all [facts: system/file-facts dir facts/3] [
+            if not names: read dir [return none]
+            foreach name names [
+                either #"/" = last to string! name [delete-dir join dir name] [delete join dir name]
+            ]
         ]
         system/remove-dir dir
     ]
