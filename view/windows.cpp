@@ -456,11 +456,28 @@ void view_show_one_window(const Value& face) {
     view_trace("[rate] ms=%d", (int)ms);
 }
 
+namespace {
+// A block shows each face in it, and each block in it; a block that holds itself (at any
+// depth) is shown once.
+void show_block(const Value& v, std::vector<Series*>& path) {
+    if (std::find(path.begin(), path.end(), v.ser) != path.end()) return;
+    if ((int)path.size() >= kMaxNesting) raise_stack_overflow();
+    stack_check();
+    path.push_back(v.ser);
+    std::vector<Value> items(val_head(v), val_head(v) + val_len(v));
+    GcRootCells kept_items(items.data(), items.size());  // handlers may change the pane
+    for (const Value& e : items) {
+        if (e.type == T_BLOCK) show_block(e, path);
+        else view_show(e);
+    }
+    path.pop_back();
+}
+}  // namespace
+
 void view_show(const Value& v) {
     if (v.type == T_BLOCK) {
-        std::vector<Value> items(val_head(v), val_head(v) + val_len(v));
-        GcRootCells kept_items(items.data(), items.size());  // handlers may change the pane
-        for (const Value& e : items) view_show(e);
+        std::vector<Series*> path;
+        show_block(v, path);
         return;
     }
     if (v.type != T_OBJECT) return;
