@@ -13,9 +13,12 @@ struct FrameIndex {
 
 static constexpr int kIndexThreshold = 12;
 
+// Frame storage lives on the C heap; the collector frees it with its frame, so it counts
+// toward the next collection like series storage.
 static void* xrealloc(void* p, size_t n) {
     void* r = realloc(p, n ? n : 1);
     if (!r) raise_no_memory();
+    gc_note_block(n);
     return r;
 }
 

@@ -61,6 +61,8 @@ constexpr size_t kChunkShift = kGcChunkShift;
 constexpr size_t kChunk = size_t(1) << kChunkShift;
 constexpr uint8_t kAllocated = kGcAllocated, kMarked = kGcMarked;
 constexpr uint64_t kMinThreshold = uint64_t(8) << 20;
+constexpr uint64_t kGrowth = 1;  // the next collection after this many times the live volume
+constexpr uint64_t kBulkGrowth = 2;  // and after a bulk build, this many times its volume
 constexpr uint64_t kTortureSmall = 16384;
 
 using Chunk = GcChunk;
@@ -466,10 +468,11 @@ void gc_collect() {
     vm.gc_count++;
     vm.frame_epoch++;  // a freed frame's address may come back as another frame
     vm.gc_bytes_since = 0;
-    // The next collection comes after four times the live volume is allocated again: a
-    // program building a large structure marks it a few times only, and a steady loop
-    // stays near its live size plus the minimum.
-    vm.gc_threshold = 4 * h.bytes_live > kMinThreshold ? 4 * h.bytes_live : kMinThreshold;
+    // The next collection comes once as much as is live has been allocated again, so the
+    // peak stays near twice the live volume (everything a record owns is counted as it is
+    // allocated); a program building a large structure still marks it only a few times
+    // for each doubling, and a steady loop stays near its live size plus the minimum.
+    vm.gc_threshold = kGrowth * h.bytes_live > kMinThreshold ? kGrowth * h.bytes_live : kMinThreshold;
     h.threshold_set = vm.gc_threshold;
     // Torture collects at every allocation while the heap is small (every script of the
     // tests); a script building a huge structure would make that quadratic, so there the
@@ -519,7 +522,10 @@ GcBulk::~GcBulk() {
     uint64_t built = vm.gc_bytes_since >= start ? vm.gc_bytes_since - start : vm.gc_bytes_since;
     // Counted from the last collection's choice, not from the threshold now: one build
     // after another (a loop loading texts and dropping them) does not push it ever further.
-    uint64_t after = heap().threshold_set + 4 * built;
+    // A structure built in bulk is live when it is done, and the next collection would only
+    // mark it again: it is given twice its volume before that (three times the live data
+    // at most, for the stretch after a large load; collections after that use kGrowth).
+    uint64_t after = heap().threshold_set + kBulkGrowth * built;
     vm.gc_threshold = after > saved_threshold ? after : saved_threshold;
 }
 

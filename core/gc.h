@@ -20,6 +20,9 @@ void* gc_take_slow(GcKind kind);
 void gc_free(void* record);
 // Bytes of element storage allocated, counted toward the next collection.
 inline void gc_note_bytes(size_t n);
+// A C-heap block a record owns (frame slots, a function's slot table, error texts): its
+// bytes and the allocator's own overhead, counted the same way.
+inline void gc_note_block(size_t n);
 
 // Q2_RECYCLE=off starts with automatic collection off; Q2_TORTURE=1 collects at every
 // allocation (the whole case suite runs so: tools/torture-cases).
@@ -53,7 +56,7 @@ struct GcPause {
 // scanner loading a text, read/lines) would only mark its growing result again at each
 // collection inside it. A collection already due runs at its start; none runs inside (but
 // torture still collects); afterwards the volume built counts as if it had been live at the
-// last collection, so the next one waits for four times that much more. Repeated builds
+// last collection, so the next one waits for twice that much more. Repeated builds
 // still reach the threshold, so memory stays bounded.
 struct GcBulk {
     GcBulk();
@@ -92,6 +95,7 @@ GcStats gc_stats();
 #include <cstring>
 #include "core/state.h"
 inline void gc_note_bytes(size_t n) { vm.gc_bytes_since += n; }
+inline void gc_note_block(size_t n) { vm.gc_bytes_since += n + 16; }
 
 // A pool chunk: kChunk bytes aligned on their size, this header, a state byte per slot,
 // then the slots. Records never move, so a record's chunk is its address rounded down.

@@ -140,7 +140,8 @@ void ser_grow(Series* s, int64_t needed) {
     int64_t c = s->cap;
     do c *= 2; while (c < needed);
     if (c > kMaxElems) c = kMaxElems;
-    gc_note_bytes(storage_size(s->kind, c));
+    // Only the growth: the old storage is given back here and now, not left to the collector.
+    gc_note_bytes(storage_size(s->kind, c) - storage_size(s->kind, s->cap));
     if (s->packed) {  // packed data is never reallocated in place: move it out
         void* d = alloc_or_raise(nullptr, storage_size(s->kind, c));
         memcpy(d, s->data, storage_size(s->kind, s->cap));

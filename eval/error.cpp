@@ -8,7 +8,15 @@
 #include "core/series.h"
 #include "eval.h"
 
-static const char* keep(const std::string& s, bool has) { return has ? strdup(s.c_str()) : nullptr; }
+// The record owns its texts; the collector frees them with it, so they count toward the next
+// collection (a loop of caught errors makes nothing else).
+static const char* keep(const std::string& s, bool has) {
+    if (!has) return nullptr;
+    char* copy = strdup(s.c_str());
+    if (!copy) raise_no_memory();
+    gc_note_block(s.size() + 1);
+    return copy;
+}
 
 struct ErrorMap {
     const char* raised;

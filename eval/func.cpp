@@ -118,6 +118,7 @@ void fn_parse_spec(Func* f, const Value& spec) {
     f->nlocals = nlocals;
     f->slots = static_cast<SlotInfo*>(malloc(sizeof(SlotInfo) * (nslots + nlocals + 1)));
     if (!f->slots) raise_no_memory();
+    gc_note_block(sizeof(SlotInfo) * (nslots + nlocals + 1));
     memcpy(f->slots, args, sizeof(SlotInfo) * nargs);
     memcpy(f->slots + nargs, refs, sizeof(SlotInfo) * nref_slots);
     memcpy(f->slots + nslots, locals, sizeof(SlotInfo) * nlocals);
@@ -126,27 +127,41 @@ void fn_parse_spec(Func* f, const Value& spec) {
         if (!f->slots[i].is_ref && f->slots[i].types != ~0ull) f->typed |= i < nargs ? TYPED_PLAIN : TYPED_REFINED;
 }
 
-// The frame the local frame hangs from: the binding of the first bound word in the body,
-// else in the spec, else the current context.
-static Frame* first_binding(Series* s) {
+// Whether the word is one of the function's own (argument, refinement or local): its binding
+// is left from before binding (to the locals of a function made earlier from the same body,
+// say) and tells nothing about where the function was written.
+static bool own_word(const Func* f, const Symbol* sym) {
+    for (int i = 0; i < f->nslots + f->nlocals; i++)
+        if (f->slots[i].name->canon == sym->canon) return true;
+    return false;
+}
+
+// The frame the local frame hangs from: the binding of the first bound word in the body
+// that is not the function's own, else in the spec, else the current context. (Were its own
+// words counted, each function made in a loop from one body would hang from the last one's
+// locals, and every one of them would stay alive.)
+static Frame* first_binding(Series* s, const Func* f) {
     stack_check();
     for (int32_t i = 0; i < s->len; i++) {
         const Value& v = *ser_at(s, i);
-        if ((v.type == T_WORD || v.type == T_SET_WORD || v.type == T_GET_WORD) && v.word.bind) return v.word.bind;
+        if ((v.type == T_WORD || v.type == T_SET_WORD || v.type == T_GET_WORD) && v.word.bind &&
+            !own_word(f, v.word.sym))
+            return v.word.bind;
         if (is_block_type(v.type) && v.ser != s)
-            if (Frame* f = first_binding(v.ser)) return f;
+            if (Frame* found = first_binding(v.ser, f)) return found;
     }
     return nullptr;
 }
 
 Value fn_make(const Value& spec, const Value& body) {
     Func* f = fn_new();
-    Frame* closure = nullptr;
-    if (is_block_type(body.type)) closure = first_binding(body.ser);
-    if (!closure && is_block_type(spec.type)) closure = first_binding(spec.ser);
-    f->closure = closure ? closure : vm.current;
+    f->closure = vm.current;
     f->body = body;
     fn_parse_spec(f, spec);
+    Frame* closure = nullptr;
+    if (is_block_type(body.type)) closure = first_binding(body.ser, f);
+    if (!closure && is_block_type(spec.type)) closure = first_binding(spec.ser, f);
+    if (closure) f->closure = closure;
     int n = f->nslots + f->nlocals;
     f->locals = frm_new(f->closure, n > 0 ? n : 1);
     for (int i = 0; i < n; i++) frm_add(f->locals, f->slots[i].name, val_none());

@@ -50,8 +50,17 @@ static Value make_in(Frame* f, const Value& spec) {
     return obj;
 }
 
+// Room for the words a spec sets: an object's frame is sized once, not at a fixed 16 words
+// (most objects have a few fields, and there may be millions of them).
+static int set_words_in(const Value& spec) {
+    if (spec.type != T_BLOCK) return 0;
+    int n = 0;
+    for (int32_t i = 0; i < spec.ser->len && n < 64; i++) n += ser_at(spec.ser, i)->type == T_SET_WORD;
+    return n;
+}
+
 Value obj_make(const Value& spec) {
-    Frame* f = frm_new(vm.current);
+    Frame* f = frm_new(vm.current, 1 + set_words_in(spec));
     frm_add(f, sym_intern("self"), val_object(f));
     return make_in(f, spec);
 }
@@ -94,6 +103,7 @@ static Value clone_function(const Value& fv, Frame* proto, Frame* obj) {
     size_t nslots = (size_t)old->nslots + (size_t)old->nlocals + 1;  // each record frees its own
     f->slots = static_cast<SlotInfo*>(malloc(sizeof(SlotInfo) * nslots));
     if (!f->slots) raise_no_memory();
+    gc_note_block(sizeof(SlotInfo) * nslots);
     if (old->slots) memcpy(f->slots, old->slots, sizeof(SlotInfo) * nslots);
     f->refcount = 1;
     f->plan_state = PLAN_UNKNOWN;  // the copy has a body of its own
@@ -105,8 +115,8 @@ static Value clone_function(const Value& fv, Frame* proto, Frame* obj) {
     return val_func(T_FUNCTION, f);
 }
 
-Frame* obj_clone_frame(Frame* proto) {
-    Frame* f = frm_new(vm.current, proto->count > 16 ? proto->count : 16);
+Frame* obj_clone_frame(Frame* proto, int extra) {
+    Frame* f = frm_new(vm.current, proto->count + (extra > 0 ? extra : 1));
     for (int i = 0; i < proto->count; i++) {
         Value v = obj_deep_copy(proto->values[i]);
         if (v.type == T_FUNCTION && v.fn && !v.fn->is_native) v = clone_function(v, proto, f);
@@ -117,5 +127,5 @@ Frame* obj_clone_frame(Frame* proto) {
 }
 
 Value obj_copy(const Value& proto, const Value& spec) {
-    return make_in(obj_clone_frame(proto.obj), spec);
+    return make_in(obj_clone_frame(proto.obj, set_words_in(spec)), spec);
 }

@@ -28,6 +28,29 @@ static bool jpeg_header_size(const uint8_t* d, size_t n, int64_t* w, int64_t* h)
     return false;
 }
 
+// Whether every Huffman table of a JPEG announces at most 256 codes. The decoder fills its
+// fixed tables as many times as the counts say, so larger counts would write past them:
+// such data is never handed to it. Segments are walked as the decoder walks them (a length
+// after most markers; entropy-coded data up to the next marker), bytes past the end read 0.
+static bool jpeg_tables_sound(const uint8_t* d, size_t n) {
+    auto at = [&](size_t i) -> uint32_t { return i < n ? d[i] : 0; };
+    size_t pos = 2;
+    while (pos + 1 < n) {
+        uint8_t m = d[pos + 1];
+        if (d[pos] != 0xFF || m == 0xFF) { pos++; continue; }
+        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD9)) { pos += 2; continue; }  // no length
+        size_t end = pos + 2 + (at(pos + 2) << 8 | at(pos + 3));
+        for (size_t p = pos + 4; m == 0xC4 && p < end;) {
+            size_t codes = 0;
+            for (size_t i = 1; i <= 16; i++) codes += at(p + i);
+            if (codes > 256) return false;
+            p += 17 + codes;
+        }
+        pos = end;
+    }
+    return true;
+}
+
 // Text may begin with "BM" too: a bitmap is recognised by the size of its info header.
 static bool known_bmp_info_size(uint32_t n) {
     return n == 12 || n == 40 || n == 52 || n == 56 || n == 64 || n == 108 || n == 124;
@@ -61,6 +84,7 @@ static bool header_size(const uint8_t* d, size_t n, int64_t* w, int64_t* h) {
 // stated size is checked against the image cap first: beyond it nothing is allocated.
 static uint8_t* decode_pixels(const uint8_t* data, size_t n, int* w, int* h) {
     int comp = 0;
+    if (data[0] == 0xFF && data[1] == 0xD8 && !jpeg_tables_sound(data, n)) return nullptr;
     if (n > INT_MAX || !stbi_info_from_memory(data, (int)n, w, h, &comp)) return nullptr;
     if (*w <= 0 || *h <= 0) return nullptr;
     if (!image_size_fits(*w, *h)) raise_no_memory();

@@ -114,6 +114,42 @@ TEST(Collector, TortureKeepsNativeArguments) {
     EXPECT_EQ(text_of(*ser_at(r.ser, 2)), "[\"c\"]");
 }
 
+// Everything a record owns on the C heap counts toward the next collection as it is made:
+// a frame's name and value arrays, a function's slot table and locals, an error's texts.
+// Each row makes COUNT records with automatic collection off; the volume counted must be
+// at least what those records own (the frame slots alone would be far less).
+TEST(Collector, CountsWhatRecordsOwn) {
+    struct Row {
+        const char* code;
+        uint64_t owned_each;  // bytes each iteration's records own at the least
+    } rows[] = {
+        {"loop 1000 [x: make proto [f: 1]]", 9 * (sizeof(Value) + sizeof(void*))},
+        {"loop 1000 [x: make object! [a: 1 b: 2 c: 3 d: 4 e: 5 f: 6 g: 7 h: 8]]", 9 * (sizeof(Value) + sizeof(void*))},
+        {"loop 1000 [x: func [a b c d e f g h] [a]]", 8 * (sizeof(Value) + sizeof(void*))},
+        {"loop 1000 [x: try [make error! {a message of a good length, sixty-four bytes or so .....}]]", 64},
+    };
+    run("proto: make object! [a: 1 b: 2 c: 3 d: 4 e: 5 f: 6 g: 7] none");
+    for (const Row& row : rows) {
+        vm.gc_auto = false;
+        uint64_t before = vm.gc_bytes_since;
+        run(row.code);
+        uint64_t counted = vm.gc_bytes_since - before;
+        vm.gc_auto = true;
+        EXPECT_GE(counted, 1000 * row.owned_each) << row.code;
+    }
+}
+
+// The next collection comes once about as much as is live has been allocated again, so a
+// program's peak stays near twice its live data.
+TEST(Collector, NextCollectionFollowsTheLiveVolume) {
+    run("held: make block! 200000 loop 200000 [append held copy {a string held alive}] none");
+    gc_collect();
+    uint64_t live = gc_stats().bytes_live;
+    ASSERT_GT(live, uint64_t(8) << 20);
+    EXPECT_LE(vm.gc_threshold, live + live / 4);
+    run("held: none");
+}
+
 // Error records hold texts of their own (id, arguments, a script's category); each kind of
 // error made and dropped in a loop must give them back when its record is freed.
 TEST(Collector, FreesTheTextsOfErrorRecords) {
