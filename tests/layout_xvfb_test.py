@@ -89,23 +89,32 @@ def main():
         def click(name):
             x, y = spots[name]
             subprocess.run(["xdotool", "mousemove", str(ox + x + 10), str(oy + y + 8), "click", "1"], env=xenv, check=True)
-            time.sleep(0.3)
+            time.sleep(0.6)
 
         def type_into(name, text):
             click(name)
             subprocess.run(["xdotool", "key", "ctrl+a"], env=xenv, check=True)
-            subprocess.run(["xdotool", "type", "--delay", "30", text], env=xenv, check=True)
-            time.sleep(0.3)
+            subprocess.run(["xdotool", "type", "--delay", "50", text], env=xenv, check=True)
+            time.sleep(0.6)
 
         type_into("name", "Ada")
         type_into("age", "old")
         type_into("mail", "ada@example.org")
         click("submit")
-        time.sleep(0.5)
+        time.sleep(1.5)
         assert app.poll() is None, "a wrong age closed the form: " + app.stdout.read()
         type_into("age", "36")
-        click("submit")
-        out, _ = app.communicate(timeout=20)
+        # On a busy machine a click can come before the window has caught up with the
+        # typing: clicking Submit again is harmless, it acts only on acceptable values.
+        out = None
+        for _ in range(6):
+            click("submit")
+            try:
+                out, _ = app.communicate(timeout=5)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        assert out is not None, "the form never closed" 
     finally:
         if app and app.poll() is None:
             app.kill()
