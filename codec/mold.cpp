@@ -2,6 +2,7 @@
 // Block, paren, path and object walking live here; scalar and text writers
 // in mold_scalar.cpp.
 #include "mold.h"
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 #include "codec/mold_write.h"
@@ -63,6 +64,21 @@ struct MoldObjectPush {
         if (pushed) vm.mold_nobjects--;
     }
 };
+
+// A quarter of the physical memory: what one text may take.
+static int64_t mold_text_limit() {
+    static const int64_t limit = [] {
+        long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+        return pages > 0 && size > 0 ? (int64_t)pages * size / 4 : INT64_MAX;
+    }();
+    return limit;
+}
+
+void mold_grow(Series* out, int64_t need) {
+    if (need > mold_text_limit()) raise_no_memory();
+    poll_interrupt();  // growing copies the text: a long mold is stopped here too
+    ser_grow(out, need);
+}
 
 static void mold_reset() {
     vm.mold_nobjects = 0;

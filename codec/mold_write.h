@@ -7,10 +7,14 @@
 #include "core/symbol.h"
 #include "core/value.h"
 
+// Grows the text to hold `need` bytes, or raises no-memory when a text that long would take
+// more than a share of the machine's memory (a small value shared many times over molds
+// to an enormous text).
+void mold_grow(Series* out, int64_t need);
 // Room for n more bytes at the tail; write there, then commit the new end.
 inline char* mold_room(Series* out, int64_t n) {
     int64_t need = (int64_t)out->len + n;
-    if (need > out->cap) ser_grow(out, need);
+    if (need > out->cap) mold_grow(out, need);
     return ser_text(out) + out->len;
 }
 inline void mold_commit(Series* out, char* end) {

@@ -177,9 +177,9 @@ static bool scan_date(const char* start, const char* r, const char*& cur, Value*
         if (!month) return false;
         e = r + 4;
         year = 0;
-        if (*e == '-' || *e == '/') year = read_i32(e + 1, &e);
+        if (*e == '-' || *e == '/') year = read_i64(e + 1, &e);  // every year a date can hold
     } else {
-        year = read_i32(start, &e);
+        year = read_i64(start, &e);
         month = read_i32(r + 1, &e);
         if (*e != '-') return false;
         day = read_i32(e + 1, &e);

@@ -25,6 +25,8 @@ enum BranchOp : uint8_t { BR_NONE, BR_IF, BR_UNLESS, BR_EITHER };
 // A user function body's plan (eval/plan.h): made on the second call, kept while it holds.
 enum PlanState : uint8_t { PLAN_UNKNOWN, PLAN_CALLED, PLAN_MADE, PLAN_NONE };
 
+enum TypedArgs : uint8_t { TYPED_PLAIN = 1, TYPED_REFINED = 2 };
+
 // One slot of the argument vector: plain arguments first, then each refinement's
 // flag slot followed by its arguments; locals follow in a user function's frame.
 struct SlotInfo {
@@ -32,6 +34,7 @@ struct SlotInfo {
     uint8_t kind;     // ArgKind
     uint8_t is_ref;   // refinement flag slot
     uint8_t nrefargs; // for a refinement: arguments following it
+    uint64_t types;   // an argument's datatypes, one bit per TypeId, from its spec block; all: any
 };
 
 struct Plan;
@@ -61,6 +64,7 @@ struct Func {
     uint8_t branch_plain;   // 0 not yet known; 1 its spec takes the plain arguments branch_op reads; 2 not
     uint8_t call_plain;     // 0 not yet known; 1 applied by the spec with evaluated arguments only; 2 not
     uint8_t data_only;      // a native whose routine runs no script code and reads or sets no word
+    uint8_t typed;          // TypedArgs: whose datatypes are declared, checked on each call
     uint8_t plan_state;     // PlanState
     Plan* plan;             // a user function body's plan, one malloc'd block (eval/plan.cpp)
 };

@@ -176,6 +176,9 @@ struct Interp {
     // struct! fields by path; they raise no-field for a name the struct does not have
     Value (*struct_field_get_hook)(const Value& st, const Symbol* field) = nullptr;
     void (*struct_field_set_hook)(const Value& st, const Symbol* field, const Value& v) = nullptr;
+    // second and third of a struct!: a new block of its field values, a binary copy of its data
+    Value (*struct_values_hook)(const Value& st) = nullptr;
+    Value (*struct_bytes_hook)(const Value& st) = nullptr;
     // insert, copy (arg: the /part count or none) and first of a port object; false: not a port
     bool (*port_hook)(PortAction act, const Value& port, const Value& arg, Value* out) = nullptr;
     void (*stop_sounds_hook)() = nullptr;  // close of a sound port

@@ -5,6 +5,10 @@
 #include "func.h"
 #include "native.h"
 
+// An argument whose expression unwound (break, return, exit) left none in its place: the
+// function is not called on it, the unwinding goes on.
+static inline bool args_unwound() { return vm.unwind != 0; }
+
 static Value quoted_arg(Series* blk, int32_t& pos) {
     if (pos >= blk->len) return val_unset();
     Value v = *ser_at(blk, pos++);
@@ -29,6 +33,7 @@ static Value gather_one(uint8_t kind, Series* blk, int32_t& pos) {
 // word would; an external routine too, which would otherwise get none! for every argument.
 static Value apply_do(Func* f, Series* blk, int32_t& pos) {
     Value v = ev_next(blk, pos);
+    if (args_unwound()) return val_none();
     if (is_func_type(v.type)) return ev_apply(v, blk, pos);
     Value* args = argstack_push(arg_cells(f));
     args[0] = v;
@@ -68,6 +73,7 @@ static Value apply_make(Func* f, Series* blk, int32_t& pos) {
     } else {
         args[1] = ev_next(blk, pos);
     }
+    if (args_unwound()) return val_none();
     return fn_call(f, args, count);
 }
 
@@ -121,6 +127,7 @@ static Value apply_plain(Func* f, Series* blk, int32_t& pos) {
     native_cells_clear(args + f->nargs, cells - f->nargs);
     for (int i = 0; i < f->nargs; i++) ev_next_to(&args[i], blk, pos);
     refinements_after(f, args, blk, pos);
+    if (args_unwound()) return val_none();
     return f->is_native ? call_native(f, args, nslots) : call_user(f, args, nslots);
 }
 
@@ -146,6 +153,7 @@ static Value call_gathered(Func* f, const Value* a, int n, Series* blk, int32_t&
     cells_copy(args, a, n);
     cells_clear(args + n, cells - n);
     refinements_after(f, args, blk, pos);
+    if (args_unwound()) return val_none();
     return call_native(f, args, f->nslots);
 }
 
@@ -153,6 +161,7 @@ static Value apply_branch(Func* f, Series* blk, int32_t& pos) {
     Value a[3];
     int n = f->nargs;
     for (int i = 0; i < n; i++) ev_next_to(&a[i], blk, pos);
+    // unwound arguments need no check here: the branch chosen does not run while unwinding
     if (!refinement_follows(f, blk, pos)) return branch_op(f->branch_op, a);
     return call_gathered(f, a, n, blk, pos);
 }
@@ -163,6 +172,7 @@ static Value apply_quick(Func* f, Series* blk, int32_t& pos) {
     Value a[kMaxQuickArgs];
     int n = f->nargs;
     for (int i = 0; i < n; i++) ev_next_to(&a[i], blk, pos);
+    if (args_unwound()) return val_none();
     Value out;
     if (!refinement_follows(f, blk, pos) && f->quick(&out, a, n)) return out;
     return call_gathered(f, a, n, blk, pos);
@@ -188,6 +198,7 @@ static Value apply_general(Func* f, Series* blk, int32_t& pos, Symbol* const* re
         if (slot >= 0 && args[slot].type == T_NONE) fill_ref(f, slot, args, blk, pos, false);
     }
     refinements_after(f, args, blk, pos);
+    if (args_unwound()) return val_none();
     if (f->is_routine) return fn_call(f, args, nslots);
     return f->is_native ? call_native(f, args, nslots) : call_user(f, args, nslots);
 }

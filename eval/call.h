@@ -31,24 +31,35 @@ Q_HOT Value fast_int(int64_t x, int64_t y) {
     else return val_logic(x != y);  // FOP_NOT_EQUAL
 }
 
+// The operation on two integer operands inline into *out; false for division and remainder.
+Q_HOT bool fast_int_any(uint8_t op, int64_t x, int64_t y, Value* out) {
+    switch (op) {
+    case FOP_ADD: *out = fast_int<FOP_ADD>(x, y); return true;
+    case FOP_SUBTRACT: *out = fast_int<FOP_SUBTRACT>(x, y); return true;
+    case FOP_MULTIPLY: *out = fast_int<FOP_MULTIPLY>(x, y); return true;
+    case FOP_LESSER: *out = fast_int<FOP_LESSER>(x, y); return true;
+    case FOP_GREATER: *out = fast_int<FOP_GREATER>(x, y); return true;
+    case FOP_LESSER_EQUAL: *out = fast_int<FOP_LESSER_EQUAL>(x, y); return true;
+    case FOP_GREATER_EQUAL: *out = fast_int<FOP_GREATER_EQUAL>(x, y); return true;
+    case FOP_EQUAL: *out = fast_int<FOP_EQUAL>(x, y); return true;
+    case FOP_NOT_EQUAL: *out = fast_int<FOP_NOT_EQUAL>(x, y); return true;
+    default: return false;
+    }
+}
+
 // Integer operands inline, everything else general.
 Q_HOT Value fast_op(uint8_t op, const Value& a, const Value& b) {
-    if (a.type == T_INTEGER && b.type == T_INTEGER) {
-        int64_t x = a.i, y = b.i;
-        switch (op) {
-        case FOP_ADD: return fast_int<FOP_ADD>(x, y);
-        case FOP_SUBTRACT: return fast_int<FOP_SUBTRACT>(x, y);
-        case FOP_MULTIPLY: return fast_int<FOP_MULTIPLY>(x, y);
-        case FOP_LESSER: return fast_int<FOP_LESSER>(x, y);
-        case FOP_GREATER: return fast_int<FOP_GREATER>(x, y);
-        case FOP_LESSER_EQUAL: return fast_int<FOP_LESSER_EQUAL>(x, y);
-        case FOP_GREATER_EQUAL: return fast_int<FOP_GREATER_EQUAL>(x, y);
-        case FOP_EQUAL: return fast_int<FOP_EQUAL>(x, y);
-        case FOP_NOT_EQUAL: return fast_int<FOP_NOT_EQUAL>(x, y);
-        default: break;
-        }
-    }
+    Value out;
+    if (a.type == T_INTEGER && b.type == T_INTEGER && fast_int_any(op, a.i, b.i, &out)) return out;
     return fast_op_general(op, a, b);
+}
+
+// The same in place on r, for the infix chain: the general way is not taken while an
+// operand's expression unwinds (break, return, exit), which leaves none as any unwound
+// expression does; on integers it computes harmlessly.
+Q_HOT void fast_op_unless_unwound(uint8_t op, Value& r, const Value& b) {
+    if (r.type == T_INTEGER && b.type == T_INTEGER && fast_int_any(op, r.i, b.i, &r)) return;
+    r = vm.unwind ? val_none() : fast_op_general(op, r, b);
 }
 
 // if, unless and either (the natives run this too): a block or paren branch is evaluated
@@ -80,6 +91,7 @@ struct FrameSave {
 // A function! record called with its argument vector, inline for apply. Its nesting level is
 // counted by the caller: ev_apply_fn around the gathering and the call, else fn_call_user.
 Q_HOT Value call_user(Func* f, Value* args, int count) {
+    if (f->typed) fn_check_arg_types(f, args, count);
     Value out;
     if (f->plan_state != PLAN_NONE && plan_call(f, args, count, &out)) return out;
     Frame* fr = f->locals;

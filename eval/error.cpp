@@ -22,6 +22,7 @@ struct ErrorMap {
 // Kinds: 0 none, 1 lit-word, 2 string, 3 block of datatypes, 4 word.
 static const ErrorMap kMap[] = {
     {"divide-by-zero", 400, "math", "zero-divide", {0, 0, 0}, false},
+    {"math-error", 400, "math", "math-error", {4, 0, 0}, false},
     {"not-defined", 300, "script", "no-value", {2, 2, 2}, true},
     {"cannot-use", 312, "script", "cannot-use", {4, 4, 0}, false},
     {"past-end", 315, "script", "past-end", {0, 0, 0}, false},

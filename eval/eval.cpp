@@ -85,7 +85,9 @@ struct SetWordRef {
 
 // Stores through the set-word cell at blk[at] when it is still the same set-word, so its
 // position hints serve the next store.
+// Nothing is stored while the value's expression unwinds (break, return, exit): it has no value.
 static Q_HOT void store_setword_at(SetWordRef w, Series* blk, int32_t at, const Value& v) {
+    if (vm.unwind) return;
     Value* cell = at < blk->len ? ser_at(blk, at) : nullptr;
     if (!g_settrace_on && v.type != T_NATIVE && v.type != T_FUNCTION && cell && cell->type == T_SET_WORD &&
         cell->word.sym == w.sym && cell->word.bind == w.bind)
@@ -147,6 +149,10 @@ static Q_HOT Value ev_cell(Series* blk, int32_t& pos) {
 
 // An infix operator that is not one of the fast two-operand natives, applied to *r and right.
 static void apply_infix_call(Func* op, Value* r, const Value& right) {
+    if (vm.unwind) {
+        *r = val_none();
+        return;
+    }
     ArgMark mark;
     Value* args = argstack_push(op->nslots > 2 ? op->nslots : 2);
     args[0] = *r;
@@ -166,11 +172,14 @@ static Q_HOT Func* infix_at(Value* cell) {
 // The infix operators following a complete value r, looked for at pos; r is updated in
 // place (the caller's own cell, so no copies pass between the steps). `op`: the first
 // operator when the caller has already found it.
+// An operand that unwound (break, return, exit) leaves none, on which nothing may be
+// computed: the operators other than two integers' look first. What follows an unwound
+// operand evaluates to nothing (every call, store and block checks), so the chain runs on.
 static Q_HOT void infix_chain(Value& r, Series* blk, int32_t& pos, Func* op = nullptr) {
     while (op || (pos < blk->len && (op = infix_at(ser_at(blk, pos))))) {
         pos++;
         Value right = pos < blk->len ? ev_cell(blk, pos) : val_unset();
-        if (op->fast_op) r = fast_op(op->fast_op, r, right);
+        if (op->fast_op) fast_op_unless_unwound(op->fast_op, r, right);
         else apply_infix_call(op, &r, right);
         op = nullptr;
     }
@@ -278,7 +287,7 @@ Value ev_reduce(const Value& bv) {
     Series* blk = bv.ser;
     Value out = val_block(val_len(bv) > 8 ? (int)val_len(bv) : 8);
     int32_t pos = (int32_t)val_pos(bv);
-    while (pos < blk->len) {
+    while (pos < blk->len && vm.unwind == 0) {
         Value r = ev_next(blk, pos);
         ser_append_value(out.ser, r);
     }

@@ -16,6 +16,52 @@ Func* fn_new() {
     return f;
 }
 
+// The datatypes a spec's block allows for an argument, one bit per TypeId; 0 allows any
+// value (any-type!, or a name this system gives no datatype of its own, such as port!),
+// and is kept as every bit set.
+static uint64_t bit(int t) { return 1ull << t; }
+static uint64_t types_named(const Symbol* s) {
+    static const uint64_t series = bit(T_STRING) | bit(T_BINARY) | bit(T_BLOCK) | bit(T_PAREN) | bit(T_FILE) |
+                                   bit(T_URL) | bit(T_EMAIL) | bit(T_ISSUE) | bit(T_TAG) | bit(T_IMAGE);
+    static struct { const char* name; uint64_t types; const Symbol* canon; } groups[] = {
+        {"series!", series | bit(T_VECTOR)},
+        {"number!", bit(T_INTEGER) | bit(T_DECIMAL)},
+        {"any-string!", bit(T_STRING) | bit(T_BINARY) | bit(T_FILE) | bit(T_URL) | bit(T_EMAIL) | bit(T_ISSUE) | bit(T_TAG)},
+        {"any-block!", bit(T_BLOCK) | bit(T_PAREN) | bit(T_PATH) | bit(T_SET_PATH) | bit(T_GET_PATH) | bit(T_LIT_PATH)},
+        {"any-word!", bit(T_WORD) | bit(T_SET_WORD) | bit(T_GET_WORD) | bit(T_LIT_WORD) | bit(T_REFINEMENT)},
+        {"any-function!", bit(T_FUNCTION) | bit(T_NATIVE) | bit(T_OP) | bit(T_ROUTINE)},
+        {"any-type!", 0}, {"port!", 0}, {"event!", 0}, {"end!", 0}};
+    for (auto& g : groups) {  // every spec of the boot texts passes here: symbols, not texts, compared
+        if (!g.canon) g.canon = sym_intern(g.name)->canon;
+        if (s->canon == g.canon) return g.types;
+    }
+    const Value* v = frm_find(vm.root, s);
+    return v && v->type == T_DATATYPE ? bit((int)v->i) : 0;
+}
+static uint64_t types_of(const Value& block) {
+    uint64_t types = 0;
+    for (int32_t i = (int32_t)val_pos(block); i < block.ser->len; i++) {
+        const Value& t = *ser_at(block.ser, i);
+        uint64_t one = t.type == T_WORD ? types_named(t.word.sym) : t.type == T_DATATYPE ? bit((int)t.i) : ~0ull;
+        if (one == 0) return 0;  // this argument takes anything
+        if (one != ~0ull) types |= one;
+    }
+    return types;
+}
+
+void fn_arg_type_error(const Func* f, int slot) {
+    raise_error("expect-arg", f->name ? f->name->text : "function", f->slots[slot].name->text);
+}
+
+void fn_check_refined_types(const Func* f, const Value* args, int count) {
+    bool in_use = false;  // each refinement's arguments as its flag says
+    for (int i = f->nargs; i < count && i < f->nslots; i++) {
+        const SlotInfo& s = f->slots[i];
+        if (s.is_ref) in_use = truthy(args[i]);
+        else if (in_use && !slot_allows(s, args[i])) fn_arg_type_error(f, i);
+    }
+}
+
 // Walks the spec: plain arguments, then refinements with their arguments, then locals.
 void fn_parse_spec(Func* f, const Value& spec) {
     f->spec = spec;
@@ -36,7 +82,7 @@ void fn_parse_spec(Func* f, const Value& spec) {
                 if (sym_is(v.word.sym, "local")) {
                     in_locals = true; cur_ref = -1; skipping = false;
                 } else if (nrefs < 64 && nref_slots < kMaxSlots) {
-                    refs[nref_slots] = {v.word.sym, ARG_EVAL, 1, 0};
+                    refs[nref_slots] = {v.word.sym, ARG_EVAL, 1, 0, 0};
                     cur_ref = nref_slots++;
                     nrefs++;
                     in_locals = false; skipping = false;
@@ -48,12 +94,17 @@ void fn_parse_spec(Func* f, const Value& spec) {
             if (v.type != T_WORD && v.type != T_LIT_WORD && v.type != T_GET_WORD) continue;
             if (skipping) continue;
             uint8_t kind = v.type == T_WORD ? ARG_EVAL : v.type == T_LIT_WORD ? ARG_QUOTED : ARG_LITERAL;
+            uint64_t types = ~0ull;  // natives check their own arguments
+            if (!f->is_native && !in_locals && i + 1 < s->len && ser_at(s, i + 1)->type == T_BLOCK) {
+                types = types_of(*ser_at(s, i + 1));
+                if (!types) types = ~0ull;
+            }
             if (in_locals) {
-                if (nlocals < 255) locals[nlocals++] = {v.word.sym, ARG_EVAL, 0, 0};
+                if (nlocals < 255) locals[nlocals++] = {v.word.sym, ARG_EVAL, 0, 0, 0};
             } else if (cur_ref < 0) {
-                if (nargs < 255) args[nargs++] = {v.word.sym, kind, 0, 0};
+                if (nargs < 255) args[nargs++] = {v.word.sym, kind, 0, 0, types};
             } else if (nrefargs < 256 && nref_slots < kMaxSlots) {
-                refs[nref_slots++] = {v.word.sym, kind, 0, 0};
+                refs[nref_slots++] = {v.word.sym, kind, 0, 0, types};
                 refs[cur_ref].nrefargs++;
                 nrefargs++;
             }
@@ -70,6 +121,9 @@ void fn_parse_spec(Func* f, const Value& spec) {
     memcpy(f->slots, args, sizeof(SlotInfo) * nargs);
     memcpy(f->slots + nargs, refs, sizeof(SlotInfo) * nref_slots);
     memcpy(f->slots + nslots, locals, sizeof(SlotInfo) * nlocals);
+    f->typed = 0;
+    for (int i = 0; i < nslots; i++)
+        if (!f->slots[i].is_ref && f->slots[i].types != ~0ull) f->typed |= i < nargs ? TYPED_PLAIN : TYPED_REFINED;
 }
 
 // The frame the local frame hangs from: the binding of the first bound word in the body,

@@ -29,7 +29,7 @@ void obj_run_spec(Frame* f, const Value& spec) {
     DepthGuard depth;
     Series* s = spec.ser;
     int32_t pos = 0;
-    while (pos < s->len) {
+    while (pos < s->len && vm.unwind == 0) {
         const Value* v = ser_at(s, pos);
         if (v->type == T_SET_WORD) {
             Value w = *v;

@@ -67,6 +67,7 @@ Q_HOT Value path_eval(const Value& pv, Series* blk, int32_t& pos) {
 Q_HOT Value path_set(const Value& pv, Series* blk, int32_t& pos) {
     Series* p = pv.ser;
     Value n = ev_next(blk, pos);
+    if (vm.unwind) return n;  // break/return/exit in the value: nothing to store
     Value* slot;
     PathStop stop;
     if (path_walk_fields(p, &slot, &stop)) *slot = n;

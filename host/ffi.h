@@ -52,6 +52,8 @@ inline LibraryRec* library_of(const Value& v) { return static_cast<LibraryRec*>(
 // make struct! with a spec block and initial data (block!, binary! or anything else).
 Value struct_make(const Value& spec, const Value& init);
 Value struct_field_get(const Value& st, const Symbol* name);
+Value struct_values(const Value& st);  // a new block of the field values, in order
+Value struct_bytes(const Value& st);   // a new binary holding a copy of the data
 void struct_field_set(const Value& st, const Symbol* name, const Value& v);
 void struct_mold(Series* out, const Value& st);
 // Around C code having the struct: string fields whose address it changed read from there.

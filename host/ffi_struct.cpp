@@ -284,6 +284,18 @@ Value struct_field_get(const Value& st, const Symbol* name) {
     return get_field(*find_field(s, name), s->data);
 }
 
+Value struct_values(const Value& st) {
+    StructRec* s = struct_of(st);
+    Value blk = val_block(s->nfields + 1);
+    for (int i = 0; i < s->nfields; i++) ser_append_value(blk.ser, get_field(s->fields[i], s->data));
+    return blk;
+}
+
+Value struct_bytes(const Value& st) {
+    StructRec* s = struct_of(st);
+    return val_binary(s->data, s->len);
+}
+
 void struct_field_set(const Value& st, const Symbol* name, const Value& v) {
     StructRec* s = struct_of(st);
     set_field(*find_field(s, name), s->data, v);

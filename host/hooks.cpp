@@ -37,5 +37,7 @@ void host_install() {
     vm.make_struct_hook = make_struct_hook;
     vm.struct_field_get_hook = struct_field_get;
     vm.struct_field_set_hook = struct_field_set;
+    vm.struct_values_hook = struct_values;
+    vm.struct_bytes_hook = struct_bytes;
     vm.mold_struct_hook = struct_mold;
 }

@@ -1,4 +1,5 @@
 // Series navigation and element access: index moves, ordinals, pick and poke.
+#include <algorithm>
 #include <cmath>
 #include "codec/scan.h"
 #include "core/frame.h"
@@ -42,12 +43,13 @@ static Value elem_rel(const Value& v, int64_t n) {
 
 // ---- index arguments ------------------------------------------------------------
 
-// skip and at read integers as their low 32 bits and logic as its stored 0 or 1.
+// skip and at read integers in full (the caller clamps to the series), a decimal toward
+// zero, and logic as its stored 0 or 1.
 static int64_t offset_arg(const Value& v) {
     switch (v.type) {
-    case T_INTEGER: case T_LOGIC: return (int32_t)v.i;
-    case T_DECIMAL: return std::isfinite(v.d) ? (int32_t)(int64_t)fmax(fmin(v.d, 2e9), -2e9) : 0;
-    case T_PAIR: return (int32_t)v.pair.x;
+    case T_INTEGER: case T_LOGIC: return std::clamp<int64_t>(v.i, -(int64_t(1) << 62), int64_t(1) << 62);
+    case T_DECIMAL: return std::isfinite(v.d) ? (int64_t)fmax(fmin(v.d, 4e18), -4e18) : 0;
+    case T_PAIR: return v.pair.x;
     default: return 0;
     }
 }
@@ -193,6 +195,10 @@ static Value ordinal(const Value& v, int n) {
     case T_FUNCTION: return n == 1 ? v.fn->body : n == 0 || n == 2 ? v.fn->spec : val_none();
     case T_NATIVE: case T_OP: case T_ROUTINE:
         return n == 0 ? v : n == 1 ? v.fn->body : n == 2 ? v.fn->spec : val_none();
+    case T_STRUCT:
+        if (n == 1 && vm.struct_values_hook && v.ptr) return vm.struct_values_hook(v);
+        if (n == 2 && vm.struct_bytes_hook && v.ptr) return vm.struct_bytes_hook(v);
+        return n == 0 ? v : val_none();
     default: return n == 0 ? v : val_none();
     }
 }

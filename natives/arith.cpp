@@ -90,6 +90,7 @@ NATIVE(n_round) {
     const Value& n = a[0];
     long double m;
     if (!number_of(n, &m)) { *out = n; return; }  // other datatypes: answered unchanged
+    if (std::isnan(m)) raise_error("math-error", "round");  // no number to round to
     int to_slot = -1;
     bool to = ref_set(a, argc, "to", &to_slot);
     long double e = 1;
@@ -125,7 +126,9 @@ NATIVE(n_round) {
         *out = val_time(secs, (int32_t)nanos);
         return;
     }
-    if (to && (scale_type == T_DECIMAL || scale_type == T_MONEY || scale_type == T_TIME))
+    // a decimal past the integers' range stays a decimal rather than wrapping
+    bool whole = result >= -0x1p63L && result < 0x1p63L;
+    if (!whole || (to && (scale_type == T_DECIMAL || scale_type == T_MONEY || scale_type == T_TIME)))
         *out = val_dec((double)result);
     else
         *out = val_int(round_ld(result));

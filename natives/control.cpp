@@ -1,4 +1,5 @@
 // Control flow: conditionals and loops over blocks handed to the evaluator.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -314,8 +315,9 @@ static void forskip_run(Value* out, const Value& word, int64_t step, const Value
 NATIVE(n_forall) { forskip_run(out, need_word(a[0]), 1, need_block(a[1], "body")); }
 
 NATIVE(n_forskip) {
-    int32_t step = a[1].type == T_INTEGER ? (int32_t)a[1].i : 1;
-    forskip_run(out, need_word(a[0]), step > 0 ? step : 1, need_block(a[2], "body"));
+    // read in full: any step past the series' length reaches its tail
+    int64_t step = a[1].type == T_INTEGER ? std::clamp<int64_t>(a[1].i, 1, INT32_MAX) : 1;
+    forskip_run(out, need_word(a[0]), step, need_block(a[2], "body"));
 }
 
 NATIVE(n_for) {

@@ -239,9 +239,31 @@ static Value to_date(const Value& s) {
     }
 }
 
+// A text read as the scanner reads money: an optional sign, an optional "$", the amount,
+// spaces around it allowed; anything else is refused rather than taken as nothing.
+static Value money_from_text(const Value& s) {
+    std::string t = text_from_index(s);
+    size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
+    std::string body = b == std::string::npos ? "" : t.substr(b, e - b + 1);
+    std::string sign;
+    auto take_sign = [&] {
+        if (sign.empty() && !body.empty() && (body[0] == '+' || body[0] == '-')) sign = body.substr(0, 1), body.erase(0, 1);
+    };
+    take_sign();  // before the "$" or after it
+    if (!body.empty() && body[0] == '$') body.erase(0, 1);
+    take_sign();
+    bool amount = !body.empty() && (isdigit((unsigned char)body[0]) || body[0] == '.');
+    std::string token = "$" + sign + body;
+    const char* p = token.c_str();
+    Value v = amount ? scan_one(p) : val_none();
+    if (v.type != T_MONEY || *p) raise_error("invalid-arg", "to-money", t.c_str());
+    return v;
+}
+
 static Value to_money(const Value& s) {
     switch (s.type) {
     case T_MONEY: return s;
+    case T_STRING: return money_from_text(s);
     case T_INTEGER: return val_money((int64_t)((uint64_t)s.i * 10000u));  // wraps like integers
     case T_DECIMAL: return val_money(saturate(std::round(s.d * 100.0) * 100.0));  // whole hundredths
     default: return val_money(0);

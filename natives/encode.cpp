@@ -246,8 +246,8 @@ NATIVE(n_checksum) {
         *out = val_int(internet_checksum(data));
     } else if (hash) {
         if (hash->type != T_INTEGER) raise_expect("size", "integer!");
-        uint32_t h = lookup2_hash(data), m = (uint32_t)hash->i;
-        *out = val_int(hash->i > 1 ? (m ? h % m : h) : 0);
+        uint32_t h = lookup2_hash(data);  // the size is read in full
+        *out = val_int(hash->i > 1 ? (int64_t)(h % (uint64_t)hash->i) : 0);
     } else {
         *out = val_int(crc24(data));
     }

@@ -46,6 +46,7 @@ NATIVE(n_compose) {
         Value v = *ser_at(s, i);
         if (v.type == T_PAREN) {
             Value r = ev_block(v.ser, vm.current);
+            if (vm.unwind) return;  // break/return in a paren: the caller unwinds
             if (r.type == T_BLOCK && r.ser->len == 1) r = *ser_at(r.ser, 0);
             ser_append_value(res.ser, r);
         } else {
@@ -128,7 +129,7 @@ static void run_with_spec(Frame* f, const Value& spec) {
     ContextGuard cg(f);
     Series* s = spec.ser;
     int32_t pos = 0;
-    while (pos < s->len) {
+    while (pos < s->len && vm.unwind == 0) {
         Value v = *ser_at(s, pos++);
         if (v.type == T_SET_WORD) {
             Value r = ev_next(s, pos);

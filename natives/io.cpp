@@ -25,6 +25,7 @@ struct ReleaseText {  // the molded text is dropped however the writing ends
 
 static void write_text(const Value& v, bool newline) {
     Value shown = v.type == T_BLOCK ? ev_reduce(v) : v;
+    if (vm.unwind) return;  // the block broke off: nothing to show
     ReleaseText text{mold_to_string(shown, false).ser};
     write_out(text.s);
     if (newline) fputc('\n', stdout);

@@ -1,6 +1,8 @@
 // The load native: text, binaries and files to values.
 #include <string>
+#include <cstring>
 #include "codec/scan.h"
+#include "convert.h"
 #include "core/raise.h"
 #include "core/series.h"
 #include "load.h"
@@ -39,8 +41,40 @@ static Value load_path(const Value& file) {
     return load_bytes(reinterpret_cast<const uint8_t*>(data.data()) + start, data.size() - start);
 }
 
+// Markup: the tags (without their angle brackets) and the texts between them, in order;
+// nothing in it is scanned as code. A "<" that no ">" closes is text.
+static Value markup_block(const char* p, size_t n) {
+    Value blk = val_block(8);
+    size_t text = 0;  // where the pending text starts
+    while (text < n) {
+        const char* lt = static_cast<const char*>(memchr(p + text, '<', n - text));
+        const char* gt = lt ? static_cast<const char*>(memchr(lt + 1, '>', (size_t)(p + n - lt - 1))) : nullptr;
+        if (!gt) break;
+        if (lt > p + text) ser_append_value(blk.ser, val_string_n(T_STRING, p + text, (size_t)(lt - p) - text));
+        ser_append_value(blk.ser, val_string_n(T_TAG, lt + 1, (size_t)(gt - lt - 1)));
+        text = (size_t)(gt - p) + 1;
+    }
+    if (text < n) ser_append_value(blk.ser, val_string_n(T_STRING, p + text, n - text));
+    return blk;
+}
+
+static Value load_markup(const Value& src) {
+    std::string data;
+    if (src.type == T_FILE) {
+        std::string path = load_path_of(src);
+        if (!read_file(path.c_str(), &data)) raise_error("cannot-open", path.c_str());
+    } else {
+        data = text_from_index(src);
+    }
+    return markup_block(data.data(), data.size());
+}
+
 NATIVE(n_load) {
     const Value& src = a[0];
+    if ((src.type == T_STRING || src.type == T_BINARY || src.type == T_FILE) && fn_ref_used(a, "markup")) {
+        *out = load_markup(src);
+        return;
+    }
     if ((src.type == T_STRING || src.type == T_FILE) && fn_ref_used(a, "library")) {
         std::string name(val_text(src), (size_t)val_len(src));
         refuse_nul(name);

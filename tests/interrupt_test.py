@@ -20,18 +20,29 @@ def check(name, ok, detail=""):
             print("     " + detail.replace("\n", "\n     "))
 
 
-def console_evaluation_is_interrupted():
+# Long evaluations of each kind: Ctrl-C stops them within a second and the console goes on.
+LONG_RUNS = [
+    ("a loop", b"forever []"),
+    ("molding a block shared 2^30 times over", b"x: [] loop 30 [x: reduce [x x]] s: mold x"),
+]
+
+
+def console_evaluation_is_interrupted(name, code):
     p = subprocess.Popen([BINARY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT)
-    p.stdin.write(b"forever []\n")
+    p.stdin.write(code + b"\n")
     p.stdin.flush()
     time.sleep(0.7)
     p.send_signal(signal.SIGINT)
-    time.sleep(0.3)
-    out, _ = p.communicate(b"1 + 1\n", timeout=20)
-    text = out.decode("latin-1")
-    check("console: Ctrl-C stops the evaluation and the console goes on",
-          "** Script error: interrupted" in text and "== 2" in text and p.returncode == 0, text)
+    sent = time.time()
+    p.stdin.write(b"1 + 1\n")
+    p.stdin.flush()
+    text = read_until(p.stdout.fileno(), b"== 2", timeout=20).decode("latin-1")
+    took = time.time() - sent
+    p.communicate(timeout=20)
+    check(f"console: Ctrl-C stops {name} within a second and the console goes on",
+          "** Script error: interrupted" in text and "== 2" in text and took < 1.0 and p.returncode == 0,
+          f"{took:.2f} s\n{text}")
 
 
 def default_interrupt():
@@ -92,8 +103,9 @@ def terminal_prompt_drops_line():
           "42" in text and "not-defined" not in text, text)
 
 
-console_evaluation_is_interrupted()
+for run in LONG_RUNS:
+    console_evaluation_is_interrupted(*run)
 script_ends()
 terminal_prompt_drops_line()
-print(f"{3 - len(failures)} passed, {len(failures)} failed")
+print(f"{len(LONG_RUNS) + 2 - len(failures)} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -356,12 +356,14 @@ enline: func [
     ]
     replace/all series "^/" end-of-line
 ]
-ascii?: func ["True when every character is below 128." value [any-string! char! binary!] /local c] [
-    foreach c either char? value [reduce [value]] [value] [if 127 < to integer! c [return false]]
+ascii?: func ["True when every character (or byte) is below 128." value [any-string! char! binary!]] [
+    if char? value [return 128 > to integer! value]
+    forall value [if 127 < to integer! first value [return false]]
     true
 ]
-latin1?: func ["True when every character is below 256." value [any-string! char! binary!] /local c] [
-    foreach c either char? value [reduce [value]] [value] [if 255 < to integer! c [return false]]
+latin1?: func ["True when every character (or byte) is below 256." value [any-string! char! binary!]] [
+    if char? value [return 256 > to integer! value]
+    forall value [if 255 < to integer! first value [return false]]
     true
 ]
 utf?: func [
@@ -416,16 +418,34 @@ build-tag: func [
 build-markup: func [
     "Replaces each <%word%> in a text by the formed value of the word (or path)."
     content [string!] /quiet "Leave unknown words out rather than showing them"
-    /local out pos end name value
+    /local out pos end text cut parts name value part
 ] [
     out: copy ""
     while [pos: find content "<%"] [
         append out copy/part content pos
         if none? end: find pos "%>" [break]
-        name: attempt [load trim copy/part skip pos 2 end]
-        value: either all [any [word? :name path? :name] value? first to block! :name] [
-            form get :name
-        ] [
+        ; a word, or a path of words and numbers: each part looked up, nothing applied or evaluated
+        text: trim copy/part skip pos 2 end
+        parts: copy []
+        while [cut: find text "/"] [append parts copy/part text cut text: next cut]
+        append parts text
+        value: attempt [
+            name: load first parts
+            if all [word? name value? name] [
+                value: get name
+                foreach part next parts [
+                    part: load part
+                    value: case [
+                        all [object? :value word? part find first value part] [get in value part]
+                        all [block? :value integer? part] [pick value part]
+                        all [block? :value word? part] [select value part]
+                        true [make error! "no such part"]
+                    ]
+                ]
+                form :value
+            ]
+        ]
+        value: either value [value] [
             either quiet [""] [copy/part pos skip end 2]
         ]
         append out value

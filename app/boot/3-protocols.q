@@ -14,8 +14,9 @@ net-utils: make object! [
     day-names: ["Mon" "Tue" "Wed" "Thu" "Fri" "Sat" "Sun"]
     split-text: func [
         "Splits a text at a separator, leaving out empty parts."
-        text [string!] sep [string!] /local out pos
+        text [string!] sep [string! char!] /local out pos
     ] [
+        if char? sep [sep: to string! sep]
         out: copy []
         while [not tail? text] [
             pos: any [find text sep tail text]
@@ -58,7 +59,7 @@ net-error: func ["Raises a network error with a message." info [string! block!]]
 
 set 'decode-url func [
     "Splits a URL into an object: scheme, user, pass, host, port-id, path, target."
-    url [url! string!] /local text pos spec
+    url [url! email! string!] /local text pos spec
 ] [
     spec: make system/standard/port []
     text: to string! url
@@ -174,7 +175,7 @@ to-idate: func ["Forms a date as an Internet date: Tue, 10 Dec 2026 12:00:00 +01
     ajoin [
         pick net-utils/day-names date/weekday ", " date/day " "
         pick net-utils/month-names date/month " " date/year " "
-        to-itime any [date/time 0:00] " " either negative? zone ["-"] ["+"]
+        to-itime any [date/time 0:00] " " either zone < 0:00 ["-"] ["+"]
         next form 100 + abs zone/hour next form 100 + abs zone/minute
     ]
 ]
