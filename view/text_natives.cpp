@@ -4,81 +4,82 @@
 #include "core/symbol.h"
 #include "face_fields.h"
 #include "natives/registry.h"
+#include "text_layout.h"
 #include "text_metrics.h"
 
 static inline int64_t wrap_add(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
 static inline int64_t wrap_sub(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }
 static inline int64_t wrap_mul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
 
-// Where the tab width and the wrap width of size-text come from.
-struct TextLayout {
-    int64_t tab = 40;
-    int64_t wrap = 0;  // 0: no wrapping
+// The text of a face as the layout reads it: its string from the index, else nothing.
+struct FaceChars {
+    Value text;
+    const uint8_t* s = nullptr;
+    int64_t n = 0;
 };
 
-static TextLayout size_text_layout(const Value& face) {
-    TextLayout l;
-    Value para = face_field_of(face, "para", T_OBJECT);
-    if (para.type != T_OBJECT) return l;
-    Value tabs = face_field(para, "tabs");
-    if (tabs.type == T_INTEGER) l.tab = tabs.i;
-    Value wrap = face_field(para, "wrap?");
-    Value size = face_field(face, "size");
-    if (wrap.type == T_LOGIC && wrap.i && size.type == T_PAIR && size.pair.x > 8) {
-        Value o = face_pair(para, "origin", 0, 0), m = face_pair(para, "margin", 0, 0);
-        l.wrap = wrap_sub(wrap_sub(size.pair.x, o.pair.x), m.pair.x);
-        if (l.wrap < 16) l.wrap = 16;
+static FaceChars face_chars(const Value& face) {
+    FaceChars c{face_field_of(face, "text", T_STRING)};
+    if (c.text.type == T_STRING) {
+        c.s = val_bytes(c.text);
+        c.n = val_len(c.text);
     }
-    return l;
+    return c;
 }
 
 NATIVE(n_size_text) {
+    FaceChars c = face_chars(a[0]);
+    TextLayout lay = face_layout(a[0]);
+    int64_t widest = 0;
+    std::vector<TextLine> lines = layout_lines(c.s, c.n, lay);
+    for (const TextLine& l : lines) widest = l.width > widest ? l.width : widest;
+    *out = val_pair(widest, wrap_mul(lay.line_h, (int64_t)lines.size()));
+}
+
+// The line that holds the caret before byte k: the last one starting at or before it.
+static size_t line_of(const std::vector<TextLine>& lines, int64_t k) {
+    size_t row = 0;
+    while (row + 1 < lines.size() && lines[row + 1].start <= k) row++;
+    return row;
+}
+
+NATIVE(n_offset_to_caret) {
     const Value& face = a[0];
-    Value text = face_field_of(face, "text", T_STRING);
-    TextFont font = face_text_font(face);
-    TextLayout lay = size_text_layout(face);
-    const uint8_t* s = text.type == T_STRING ? val_bytes(text) : nullptr;
-    int64_t n = s ? val_len(text) : 0;
-    int64_t width = 0, widest = 0, lines = 1;
-    bool line_start = true;
-    bool has_space = false;
-    int64_t after_space = 0;  // width of what follows the line's last space
-    for (int64_t i = 0; i < n; i++) {
-        uint8_t c = s[i];
-        if (c == '\n') {
-            if (width > widest) widest = width;
-            width = 0;
-            lines++;
-            line_start = true;
-            has_space = false;
-            after_space = 0;
-            continue;
-        }
-        if (c == '\t') {
-            if (lay.tab > 0) width = wrap_mul(width / lay.tab + 1, lay.tab);
-            line_start = false;
-            continue;
-        }
-        int64_t w = char_width(c, font);
-        int64_t step = line_start ? w : (w - 2 > 0 ? w - 2 : 0);
-        line_start = false;
-        width = wrap_add(width, step);
-        if (lay.wrap && width > lay.wrap) {
-            int64_t moved = has_space ? after_space : 0;
-            int64_t old = wrap_sub(wrap_sub(width, step), moved);
-            if (old > widest) widest = old;
-            lines++;
-            width = wrap_add(moved, step);
-            has_space = false;
-            after_space = width;
-        } else if (c == ' ') {
-            has_space = true;
-            after_space = 0;
-        } else {
-            after_space = wrap_add(after_space, step);
-        }
-    }
-    *out = val_pair(width > widest ? width : widest, wrap_mul(line_height(font), lines));
+    FaceChars c = face_chars(face);
+    if (c.text.type != T_STRING) { *out = face_field(face, "text"); return; }
+    TextLayout lay = face_layout(face);
+    Value origin = text_origin(face);
+    Value p = a[1].type == T_PAIR ? a[1] : val_pair(0, 0);
+    int64_t dy = wrap_sub(p.pair.y, origin.pair.y);
+    int64_t dx = wrap_sub(p.pair.x, origin.pair.x);
+    std::vector<TextLine> lines = layout_lines(c.s, c.n, lay);
+    uint64_t row = (uint64_t)(dy > 0 ? dy : 0) / (uint64_t)(lay.line_h > 0 ? lay.line_h : 1);
+    const TextLine& line = lines[row < lines.size() ? row : lines.size() - 1];
+    // The first character whose middle is right of the point, else the line's end.
+    int64_t at = line.end;
+    walk_line(c.s, line, lay, [&](int64_t i, int64_t x) {
+        if (at == line.end && dx < wrap_add(x, char_width(c.s[i], lay.font) / 2)) at = i;
+    });
+    *out = c.text;
+    out->index = (int32_t)(val_pos(c.text) + at);
+}
+
+NATIVE(n_caret_to_offset) {
+    const Value& face = a[0];
+    FaceChars c = face_chars(face);
+    if (c.text.type != T_STRING) { *out = val_pair(0, 0); return; }
+    TextLayout lay = face_layout(face);
+    Value origin = text_origin(face);
+    const Value& q = a[1];
+    int64_t k;
+    if (q.type == T_STRING && q.ser == c.text.ser) k = (int64_t)q.index - val_pos(c.text);
+    else if (q.type == T_INTEGER) k = q.i - 1;
+    else { *out = origin; return; }
+    k = k < 0 ? 0 : k > c.n ? c.n : k;
+    std::vector<TextLine> lines = layout_lines(c.s, c.n, lay);
+    size_t row = line_of(lines, k);
+    int64_t x = caret_x(c.s, lines[row], lay, k);
+    *out = val_pair(wrap_add(origin.pair.x, x), wrap_add(origin.pair.y, wrap_mul((int64_t)row, lay.line_h)));
 }
 
 // Index of the start of line `row` (0 is the first) in s[0..n), or of the last line.
@@ -87,50 +88,6 @@ static int64_t line_start_at(const uint8_t* s, int64_t n, int64_t row) {
     for (int64_t i = 0; i < n && row > 0; i++)
         if (s[i] == '\n') { start = i + 1; row--; }
     return start;
-}
-
-NATIVE(n_offset_to_caret) {
-    const Value& face = a[0];
-    Value text = face_field(face, "text");
-    if (text.type != T_STRING) { *out = text; return; }
-    TextFont font = face_text_font(face);
-    Value origin = text_origin(face);
-    Value p = a[1].type == T_PAIR ? a[1] : val_pair(0, 0);
-    int64_t dy = wrap_sub(p.pair.y, origin.pair.y);
-    int64_t dx = wrap_sub(p.pair.x, origin.pair.x);
-    const uint8_t* s = val_bytes(text);
-    int64_t n = val_len(text);
-    int64_t i = line_start_at(s, n, (dy > 0 ? dy : 0) / line_height(font));
-    int64_t sum = 0;
-    for (; i < n && s[i] != '\n'; i++) {
-        int64_t w = char_width(s[i], font);
-        if (dx < wrap_add(sum, w / 2)) break;
-        sum = wrap_add(sum, w);
-    }
-    *out = text;
-    out->index = (int32_t)(val_pos(text) + i);
-}
-
-NATIVE(n_caret_to_offset) {
-    const Value& face = a[0];
-    Value text = face_field(face, "text");
-    if (text.type != T_STRING) { *out = val_pair(0, 0); return; }
-    TextFont font = face_text_font(face);
-    Value origin = text_origin(face);
-    const Value& q = a[1];
-    int64_t n;
-    if (q.type == T_STRING && q.ser == text.ser) n = (int64_t)q.index - val_pos(text);
-    else if (q.type == T_INTEGER) n = q.i - 1;
-    else { *out = origin; return; }
-    int64_t left = val_len(text);
-    n = n < 0 ? 0 : n > left ? left : n;
-    const uint8_t* s = val_bytes(text);
-    int64_t lfs = 0, x = 0;
-    for (int64_t i = 0; i < n; i++) {
-        if (s[i] == '\n') { lfs++; x = 0; }
-        else x = wrap_add(x, char_width(s[i], font));
-    }
-    *out = val_pair(wrap_add(origin.pair.x, x), wrap_add(origin.pair.y, wrap_mul(lfs, line_height(font))));
 }
 
 static void set_field(const Value& obj, const char* name, const Value& v) { frm_set(obj.obj, sym_intern(name), v); }

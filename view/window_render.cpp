@@ -6,6 +6,7 @@
 #include <vector>
 #include "codec/mold.h"
 #include "core/frame.h"
+#include "core/gc.h"
 #include "core/series.h"
 #include "core/symbol.h"
 #include "draw.h"
@@ -14,6 +15,7 @@
 #include "face_text.h"
 #include "image_ops.h"
 #include "render.h"
+#include "text_layout.h"
 #include "text_metrics.h"
 
 // Nested faces deeper than this are not drawn (a pane holding itself ends here).
@@ -142,23 +144,34 @@ void draw_image(Surface& s, const ImageRec* im, int64_t x, int64_t y, int64_t w,
         }
 }
 
-// Text in the font's colour, drawn through the window system's coverage mask.
-void draw_text_run(Surface& s, const FaceFont& f, const uint8_t* text, int64_t n, int64_t x, int64_t y, int line_h, Rgb c) {
-    int64_t slack = 2 * (int64_t)f.pf.height + 8;
-    int64_t bx0 = std::max<int64_t>(x + s.ox - slack, s.cx0), bx1 = std::min<int64_t>(x + s.ox + run_width(text, n, f.metrics) + slack, s.cx1);
-    int64_t by0 = std::max<int64_t>(y + s.oy, s.cy0), by1 = std::min<int64_t>(y + s.oy + line_h + f.pf.height, s.cy1);
-    if (bx0 >= bx1 || by0 >= by1 || n <= 0) return;
+// One laid-out line in the font's colour at (x, y): each glyph placed at its caret, one
+// pixel into its cell, through the window system's coverage mask. The mask spans the
+// measured line plus room for slanted and overhanging strokes, never more.
+void draw_text_line(Surface& s, const FaceFont& f, const uint8_t* text, const TextLine& line, const TextLayout& lay,
+                    int64_t x, int64_t y, Rgb c) {
+    int64_t n = std::min<int64_t>(line.end - line.start, 1 << 16);
+    if (n <= 0) return;
+    std::vector<int> pos((size_t)n + 1);
+    TextLine part{line.start, line.start + n, 0};
+    int64_t end = walk_line(text, part, lay, [&](int64_t i, int64_t cx) {
+        pos[(size_t)(i - line.start)] = (int)std::min<int64_t>(cx + 1, 1 << 30);
+    });
+    pos[(size_t)n] = (int)std::min<int64_t>(end + 1, 1 << 30);
+    int64_t pad = lay.line_h / 3 + 2;
+    int64_t bx0 = std::max<int64_t>(x + s.ox - pad, s.cx0), bx1 = std::min<int64_t>(x + s.ox + end + 2 + pad, s.cx1);
+    int64_t by0 = std::max<int64_t>(y + s.oy, s.cy0), by1 = std::min<int64_t>(y + s.oy + lay.line_h + pad, s.cy1);
+    if (bx0 >= bx1 || by0 >= by1) return;
     int mw = (int)(bx1 - bx0), mh = (int)(by1 - by0);
     std::vector<uint8_t> mask((size_t)mw * mh, 0);
     PfFont pf = pf_font(f);
-    platform()->text_mask(&pf, (const char*)text, (int)std::min<int64_t>(n, 1 << 20), mask.data(), mw, mh,
-                          (int)(x + s.ox - bx0), (int)(y + s.oy - by0));
+    platform()->text_mask(&pf, (const char*)text + line.start, (int)n, pos.data(), mask.data(), mw, mh,
+                          (int)std::max<int64_t>(x + s.ox - bx0, -(1 << 30)), (int)(y + s.oy - by0));
+    const uint8_t col[3] = {c.r, c.g, c.b};
     for (int j = 0; j < mh; j++)
         for (int i = 0; i < mw; i++) {
             int a = mask[(size_t)j * mw + i];
             if (!a) continue;
             uint8_t* d = pixel_at(s, (int)(bx0 + i), (int)(by0 + j));
-            const uint8_t col[3] = {c.r, c.g, c.b};
             for (int k = 0; k < 3; k++) d[k] = (uint8_t)((col[k] * a + d[k] * (255 - a) + 127) / 255);
         }
 }
@@ -295,7 +308,6 @@ FaceFont face_font(const Value& face) {
     Value sh = face_pair(font, "shadow", 0, 0);
     f.shadow_x = sh.pair.x;
     f.shadow_y = sh.pair.y;
-    f.metrics = face_text_font(face);
     return f;
 }
 
@@ -304,11 +316,6 @@ PfFont pf_font(const FaceFont& f) {
     PfFont p = f.pf;
     p.name = f.name.c_str();
     return p;
-}
-
-int line_height_of(const FaceFont& f) {
-    PfFont p = pf_font(f);
-    return std::max(6, platform()->line_height(&p));
 }
 
 void paint_window_background(const Value& wface, Surface& s, int r0, int width, int rows, int total_h) {
@@ -326,7 +333,7 @@ void paint_window_background(const Value& wface, Surface& s, int r0, int width, 
     fill_rect(s, 0, 0, width, rows, tuple_rgb(face_field(wface, "color"), {224, 224, 224}));
 }
 
-// Text laid out in W x H: lines at LF, tabs expanded, wrapped at spaces, aligned.
+// The face text as the layout breaks it, placed in W x H by the font's align and valign.
 static void paint_text(Surface& s, const Value& face, int W, int H, const FaceFont& f) {
     std::string text = face_text(face);
     if (text.empty()) return;
@@ -334,59 +341,13 @@ static void paint_text(Surface& s, const Value& face, int W, int H, const FaceFo
     bool has_para = para.type == T_OBJECT;
     Value origin = has_para ? face_pair(para, "origin", 2, 2) : val_pair(0, 0);
     Value margin = has_para ? face_pair(para, "margin", 2, 2) : val_pair(0, 0);
-    Value tabs = face_field(para, "tabs");
-    int64_t tab = tabs.type == T_INTEGER && tabs.i > 0 ? tabs.i : 40;
-    Value wrapv = face_field(para, "wrap?");
-    bool wrap = has_para && !(wrapv.type == T_LOGIC && !wrapv.i);
-    TextFont tf = f.metrics;
-    int line_h = std::max(6, line_height_of(f));
+    TextLayout lay = face_layout(face);
+    const uint8_t* bytes = (const uint8_t*)text.data();
+    std::vector<TextLine> lines = layout_lines(bytes, (int64_t)text.size(), lay);
+    if (!text.empty() && text.back() == '\n') lines.pop_back();  // a final LF starts no line to draw
     int64_t ox = origin.pair.x, oy = origin.pair.y;
     int64_t avail = std::max<int64_t>(8, W - ox - margin.pair.x);
-
-    // Lines, tabs expanded to spaces.
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t lf = text.find('\n', start);
-        std::string raw = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-        std::string out;
-        int64_t pen = 0;
-        int64_t space_w = char_width(' ', tf) > 0 ? char_width(' ', tf) : 4;
-        for (char ch : raw) {
-            if (ch == '\t') {
-                int64_t next = (pen / tab + 1) * tab;
-                do { out += ' '; pen += space_w; } while (pen < next);
-            } else {
-                out += ch;
-                pen += char_width((uint8_t)ch, tf);
-            }
-        }
-        lines.push_back(out);
-        if (lf == std::string::npos || lf + 1 == text.size()) break;
-        start = lf + 1;
-    }
-    // Pieces within the available width.
-    std::vector<std::string> pieces;
-    for (const std::string& ln : lines) {
-        if (!wrap) { pieces.push_back(ln); continue; }
-        size_t i = 0;
-        if (ln.empty()) { pieces.push_back(ln); continue; }
-        while (i < ln.size()) {
-            size_t end = i + 1, last_space = std::string::npos;
-            while (end < ln.size() && run_width((const uint8_t*)ln.data() + i, (int64_t)(end + 1 - i), tf) <= avail) {
-                if (ln[end] == ' ') last_space = end;
-                end++;
-            }
-            if (end < ln.size()) {
-                if (ln[end] == ' ') last_space = end;
-                if (last_space != std::string::npos && last_space > i) end = last_space;
-            }
-            pieces.push_back(ln.substr(i, end - i));
-            i = end;
-            if (i < ln.size()) while (i < ln.size() && ln[i] == ' ') i++;
-        }
-    }
-    int64_t total = (int64_t)line_h * (int64_t)pieces.size();
+    int64_t total = lay.line_h * (int64_t)lines.size();
     Value font = face_field_of(face, "font", T_OBJECT);
     Value valign = face_field(font, "valign"), align = face_field(font, "align");
     int64_t y = oy;
@@ -394,37 +355,45 @@ static void paint_text(Surface& s, const Value& face, int W, int H, const FaceFo
     else if (word_is(valign, "bottom")) y = H - margin.pair.y - total;
     if (y < oy) y = oy;
     Rgb c{f.color[0], f.color[1], f.color[2]};
-    for (const std::string& p : pieces) {
-        if (y >= H + s.cy1) break;
-        const uint8_t* bytes = (const uint8_t*)p.data();
-        int64_t w = run_width(bytes, (int64_t)p.size(), tf);
+    Rgb shade{(uint8_t)(c.r >> 2), (uint8_t)(c.g >> 2), (uint8_t)(c.b >> 2)};
+    for (const TextLine& line : lines) {
+        if (y + s.oy >= s.cy1) break;
         int64_t x = ox;
-        if (word_is(align, "center")) x = ox + (avail - w) / 2;
-        else if (word_is(align, "right")) x = ox + avail - w;
-        if (f.shadow_x || f.shadow_y)
-            draw_text_run(s, f, bytes, (int64_t)p.size(), x + f.shadow_x, y + f.shadow_y, line_h,
-                          Rgb{(uint8_t)(c.r >> 2), (uint8_t)(c.g >> 2), (uint8_t)(c.b >> 2)});
-        draw_text_run(s, f, bytes, (int64_t)p.size(), x, y, line_h, c);
-        y += line_h;
+        if (word_is(align, "center")) x = ox + (avail - line.width) / 2;
+        else if (word_is(align, "right")) x = ox + avail - line.width;
+        if (y + s.oy + lay.line_h > s.cy0) {
+            if (f.shadow_x || f.shadow_y) draw_text_line(s, f, bytes, line, lay, x + f.shadow_x, y + f.shadow_y, shade);
+            draw_text_line(s, f, bytes, line, lay, x, y, c);
+        }
+        y += lay.line_h;
     }
 }
 
 static void paint_face(const Value& face, Surface& s, int W, int H, const Value& window_face, int top, int window_h);
 
-static void draw_nested(Surface& s, const Value& child, int PW, int PH) {
-    if (child.type != T_OBJECT) return;
+// Whether a nested face is drawn at all: visible, sized, and starting inside its parent.
+static bool drawn_inside(const Value& child, int PW, int PH) {
     Value vis = face_field(child, "visible?");
-    if (vis.type == T_LOGIC && !vis.i) return;
+    if (vis.type == T_LOGIC && !vis.i) return false;
     Value size = face_field(child, "size");
-    if (size.type != T_PAIR || size.pair.x <= 0 || size.pair.y <= 0) return;
+    if (size.type != T_PAIR || size.pair.x <= 0 || size.pair.y <= 0) return false;
     Value off = face_pair(child, "offset", 0, 0);
-    if (off.pair.x >= PW || off.pair.y >= PH) return;
-    Value feel = face_field_of(child, "feel", T_OBJECT);
-    Value redraw = face_field(feel, "redraw");
+    return off.pair.x < PW && off.pair.y < PH;
+}
+
+// The child is taken by value and kept from the collector: its redraw may change the pane
+// that held it, or drop it. Its fields are read again after the handler has run.
+static void draw_nested(Surface& s, Value child, int PW, int PH) {
+    if (child.type != T_OBJECT || !drawn_inside(child, PW, PH)) return;
+    GcRootCells kept(&child, 1);
+    Value redraw = face_field(face_field_of(child, "feel", T_OBJECT), "redraw");
     if (is_func_type(redraw.type)) {
         Value args[3] = {child, val_word(T_WORD, "draw"), val_int(0)};
         fn_call(redraw.fn, args, 3);
+        if (!drawn_inside(child, PW, PH)) return;
     }
+    Value size = face_field(child, "size");
+    Value off = face_pair(child, "offset", 0, 0);
     Surface saved = s;
     int64_t nox = (int64_t)s.ox + off.pair.x, noy = (int64_t)s.oy + off.pair.y;
     int64_t w = std::min<int64_t>(size.pair.x, 1 << 24), h = std::min<int64_t>(size.pair.y, 1 << 24);
@@ -443,7 +412,10 @@ static void draw_nested(Surface& s, const Value& child, int PW, int PH) {
     if (s.cx0 < s.cx1 && s.cy0 < s.cy1) paint_face(child, s, (int)w, (int)h, val_none(), 0, 0);
 }
 
-static void paint_pane(Surface& s, const Value& pane, int W, int H) {
+// The pane is kept from the collector and its length read again after every face: a
+// handler may grow, shrink or replace it.
+static void paint_pane(Surface& s, Value pane, int W, int H) {
+    GcRootCells kept(&pane, 1);
     if (pane.type == T_OBJECT) { draw_nested(s, pane, W, H); return; }
     if (pane.type == T_BLOCK) {
         for (int64_t i = 0; i < val_len(pane); i++) draw_nested(s, val_head(pane)[i], W, H);
@@ -525,11 +497,13 @@ void paint_button(const Value& face, Surface& s, int W, int H, int flags) {
     std::string t = face_text(face);
     if (t.empty()) return;
     // One line, centred in the rectangle inset by 3 across and 1 down.
-    int line_h = std::max(6, line_height_of(f));
-    int64_t w = run_width((const uint8_t*)t.data(), (int64_t)t.size(), f.metrics);
-    int64_t x = 3 + ((W - 6) - w) / 2, y = 1 + ((H - 2) - line_h) / 2;
+    TextLayout lay = face_layout(face);
+    const uint8_t* bytes = (const uint8_t*)t.data();
+    TextLine line{0, (int64_t)t.size(), 0};
+    line.width = line_measure(bytes, line, lay);
+    int64_t x = 3 + ((W - 6) - line.width) / 2, y = 1 + ((H - 2) - lay.line_h) / 2;
     Surface clip = s;
     clip.cx0 = std::max(s.cx0, s.ox + 3);
     clip.cx1 = std::min(s.cx1, s.ox + W - 3);
-    draw_text_run(clip, f, (const uint8_t*)t.data(), (int64_t)t.size(), x, y, line_h, text);
+    draw_text_line(clip, f, bytes, line, lay, x, y, text);
 }

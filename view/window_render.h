@@ -5,7 +5,6 @@
 #include "core/image.h"
 #include "core/value.h"
 #include "platform/platform.h"
-#include "text_metrics.h"
 
 // Pixels of a paint: w x h RGBA (4th byte unused), an origin for nested faces and a clip,
 // both in buffer coordinates.
@@ -23,12 +22,9 @@ struct FaceFont {
     PfFont pf;
     uint8_t color[3];
     int64_t shadow_x, shadow_y;
-    TextFont metrics;  // the built-in widths text is laid out with
 };
 FaceFont face_font(const Value& face);
 PfFont pf_font(const FaceFont& f);  // valid while f lives
-// The window system's line height for the font, at least 6.
-int line_height_of(const FaceFont& f);
 
 // The face of a canvas, filling W x H; `window_face` (none! when the canvas has no Dada
 // window) gives the background slice behind it, from client row `top` of a window whose

@@ -187,11 +187,14 @@ void paint(const PfNotice* n) {
     struct Done { ~Done() { vm.view_painting--; } } done;
     std::vector<uint8_t> px((size_t)W * H * 4, 0);
     Surface s = surface_of(px.data(), W, H);
-    Value wface = f.window->face;
+    // Copies kept from the collector: handlers called while painting may close the window.
+    Value faces[2] = {f.window->face, f.child ? f.child->face : val_none()};
+    GcRootCells kept(faces, 2);
+    Value wface = faces[0];
     if (!f.child) {
         paint_window_background(wface, s, 0, W, H, H);
     } else {
-        Value face = f.child->face;
+        Value face = faces[1];
         if (f.child->kind == CK_BUTTON) {
             paint_button(face, s, W, H, n->flag);
         } else {

@@ -1187,7 +1187,7 @@
             para: make object! [origin: 2x2 margin: 2x2 indent: 0x0 tabs: 40 wrap?: true scroll: 0x0]
             font: make object! [
                 name: "sans" style: none size: 12 color: 0.0.0 offset: 2x2 space: 0x0
-                align: 'center valign: 'center shadow: none
+                align: 'center valign: 'middle shadow: none
             ]
             sound: make object! [type: 'wave rate: 44100 channels: 1 bits: 16 volume: 1.0 data: none]
             email: make object! [

@@ -14,14 +14,14 @@ system/standard/face: face: make object! [
     span: none
     pane: copy []
     text: copy ""
-    color: 0.0.0
+    color: none          ; clear: what is behind shows through, and black text reads on it
     image: none
     effect: none
     data: none
     edge: make object! [color: 200.200.200 image: none effect: none size: 2x2]
     font: make object! [
         name: "sans" style: none size: 12 color: 0.0.0 offset: 2x2 space: 0x0
-        align: 'center valign: 'center shadow: none
+        align: 'center valign: 'middle shadow: none
     ]
     para: make object! [origin: 2x2 margin: 2x2 indent: 0x0 tabs: 40 wrap?: true scroll: 0x0]
     feel: make object! [redraw: detect: over: engage: none]

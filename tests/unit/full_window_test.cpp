@@ -323,16 +323,16 @@ int first_inked_column(ViewWindow* w) {
 }
 
 TEST(Render, TextLinesWrapAndAlignment) {
-    // Line height on this backend: 10 pixels at size 12; para absent, so origin 0x0.
+    // Lines are the measured 14 pixels apart at size 12; para absent, so origin 0x0.
     std::string face = "size: 200x40 pane: reduce [make object! [size: 200x40 color: 255.255.255 text: ";
     ViewWindow* w = open_window(face + "\"A^/^/a\"]]");
-    EXPECT_EQ(inked_rows(w, 30), "XXXXXXX...............XXXXX...");
+    EXPECT_EQ(inked_rows(w, 40), "XXXXXXX.......................XXXXX.....");
     w = open_window(face + "\"A^/\"]]");
     EXPECT_EQ(inked_rows(w, 20), "XXXXXXX.............");
     // Wrapping at the space when the line does not fit; none without wrap?.
     std::string narrow = "size: 30x40 pane: reduce [make object! [size: 30x40 color: 255.255.255 text: \"AAA AAA\" ";
     w = open_window(narrow + "para: make object! [origin: 0x0 margin: 0x0 wrap?: true]]]");
-    EXPECT_EQ(inked_rows(w, 20), "XXXXXXX...XXXXXXX...");
+    EXPECT_EQ(inked_rows(w, 24), "XXXXXXX.......XXXXXXX...");
     w = open_window(narrow + "para: make object! [origin: 0x0 margin: 0x0 wrap?: false]]]");
     EXPECT_EQ(inked_rows(w, 20), "XXXXXXX.............");
     // Alignment by font/align: right puts the text against the far side.
@@ -343,16 +343,67 @@ TEST(Render, TextLinesWrapAndAlignment) {
     EXPECT_GT(c, 90);
     EXPECT_LT(c, 105);
     w = open_window(face + "\"A\" font: make object! [valign: 'bottom]]]");
-    EXPECT_EQ(inked_rows(w, 40).substr(30), "XXXXXXX...");
+    EXPECT_EQ(inked_rows(w, 40).substr(26), "XXXXXXX.......");
+}
+
+int last_inked_column(ViewWindow* w) {
+    Pixels p = pixels_of(w);
+    for (int x = p.w - 1; x >= 0; x--)
+        for (int y = 0; y < p.h; y++)
+            if (p.at(x, y) == 0) return x;
+    return -1;
+}
+
+// What is painted is what is measured: the ink of a line ends inside the size-text of its
+// face, close to its end, for large and monospaced fonts alike; a wrapped paragraph stays
+// inside its face; a caret lands at the left edge of its character's ink.
+TEST(Render, PaintedTextFitsItsMeasure) {
+    struct Case { const char* text; const char* font; };
+    const Case cases[] = {
+        {"Wide title WWWWMMMM", "size: 40"},
+        {"mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", "size: 12"},
+        {"monospace text, 0123456789 0123456789", "name: \"Mono\" size: 30"},
+        {"iiiiiiiiiiii llllllll", "size: 24"},
+    };
+    for (const Case& c : cases) {
+        std::string face = std::string("make object! [size: 1900x60 color: 255.255.255 text: \"") + c.text +
+                           "\" font: make object! [" + c.font + "]]";
+        ViewWindow* w = open_window("size: 1900x60 pane: reduce [" + face + "]");
+        int64_t measured = run("first size-text " + face).i;
+        int last = last_inked_column(w);
+        EXPECT_LT(last, measured) << c.text;
+        EXPECT_GT(last, measured - 16) << c.text;
+    }
+    // Eight lines wrapped in a narrow face: no ink right of it, none below the measure.
+    std::string para = "para: make object! [origin: 0x0 margin: 0x0 wrap?: true]";
+    std::string face = "make object! [size: 60x200 color: 255.255.255 text: \"wrap this text inside a narrow face "
+                       "please\" " + para + "]";
+    ViewWindow* w = open_window("size: 100x200 pane: reduce [" + face + "]");
+    EXPECT_LT(last_inked_column(w), 60);
+    int64_t tall = run("second size-text " + face).i;
+    std::string rows = inked_rows(w, 200);
+    EXPECT_EQ(rows.find_last_of('X') / 14, (size_t)(tall / 14 - 1));
+    // The caret before the second "x" of a second line is where it is drawn (one pixel into
+    // its cell; the first x leaves the column before it clear).
+    w = open_window("size: 200x40 pane: reduce [make object! [size: 200x40 color: 255.255.255 text: \"ab^/xx\"]]");
+    Value at = run("caret-to-offset make object! [text: \"ab^/xx\"] 5");
+    EXPECT_EQ(at.pair.y, 14);
+    Pixels p = pixels_of(w);
+    int ink = -1;
+    for (int x = 0; x < p.w && ink < 0; x++)
+        for (int y = 14 + 2; y < 14 + 7; y++)
+            if (p.at(x, y) == 0 && x >= (int)at.pair.x) { ink = x; break; }
+    EXPECT_EQ(ink, at.pair.x + 1);
 }
 
 TEST(Render, TextShadowIsAQuarterOfTheColour) {
     ViewWindow* w = open_window("size: 40x20 pane: reduce [make object! [size: 40x20 color: 255.255.255 text: \"A\" "
                                 "font: make object! [color: 200.100.40 shadow: 2x2]]]");
     Pixels p = pixels_of(w);
-    EXPECT_EQ(p.at(2, 0), rgb(200, 100, 40));  // the glyph's top row: columns 2 and 3
-    EXPECT_EQ(p.at(5, 2), rgb(50, 25, 10));    // the same row of the shadow, 2 across and down
-    EXPECT_EQ(p.at(6, 2), rgb(255, 255, 255));
+    // A glyph starts one pixel into its cell, spread over it: the top row of "A" is 3 to 5.
+    EXPECT_EQ(p.at(3, 0), rgb(200, 100, 40));
+    EXPECT_EQ(p.at(7, 2), rgb(50, 25, 10));  // the same row of the shadow, 2 across and down
+    EXPECT_EQ(p.at(8, 2), rgb(255, 255, 255));
 }
 
 TEST(Render, NestedPanesAddTheirOffsetsAndClip) {
@@ -379,6 +430,44 @@ TEST(Render, RedrawFeelRunsAndItsErrorsComeOutOfThePump) {
     EXPECT_ANY_THROW(view_pump_events(0));
     run("unview/all");
     EXPECT_NO_THROW(view_pump_events(0));
+}
+
+// Handlers run while painting change the tree being painted: the painter reads what it
+// needs again after each one and copes with panes grown, emptied or replaced, faces
+// dropped and collected, and windows closed under it.
+TEST(Render, RedrawHandlersMayChangeWhatIsBeingPainted) {
+    // The second face of the pane is drawn only while the pane still holds it.
+    struct Case { const char* what; const char* handler; bool closes; uint32_t second; };
+    const Case cases[] = {
+        {"pane grown past its storage", "if 100 > length? p/pane [insert/dup tail p/pane none 10000]", false,
+         rgb(9, 9, 9)},
+        {"pane emptied and collected", "clear p/pane recycle", false, rgb(255, 255, 255)},
+        // the walk finishes the pane it began, kept from the collector
+        {"pane replaced and collected", "p/pane: none recycle", false, rgb(9, 9, 9)},
+        {"window closed", "unview/all recycle", true, 0},
+    };
+    for (const Case& c : cases) {
+        run(std::string("changer: make object! [redraw: func [face act pos] [") + c.handler + " face/color: 1.2.3]]");
+        run("p: make object! [size: 100x100 color: 255.255.255 pane: none]");
+        run("p/pane: reduce [make object! [size: 10x10 feel: changer] make object! [offset: 20x20 size: 10x10 "
+            "color: 9.9.9]]");
+        ViewWindow* w = open_window("size: 100x100 pane: reduce [p]");
+        PfHandle* handle = w->handle;
+        EXPECT_NO_THROW(view_pump_events(0)) << c.what;
+        PfHandle* all[4];
+        int open = headless::windows(all, 4);
+        if (c.closes) {
+            EXPECT_EQ(open, 0) << c.what;
+            continue;
+        }
+        int pw, ph;
+        const uint8_t* px = headless::window_pixels(handle, &pw, &ph);
+        ASSERT_TRUE(px) << c.what;
+        Pixels pix{px, pw, ph};
+        EXPECT_EQ(pix.at(5, 5), rgb(1, 2, 3)) << c.what;  // drawn after its handler ran
+        EXPECT_EQ(pix.at(25, 25), c.second) << c.what;
+    }
+    run("unview/all");
 }
 
 TEST(Render, ButtonBevel) {

@@ -77,7 +77,10 @@ void paint_native(PfHandle* win, PfHandle* c) {
     }
 }
 
+// Handlers run while painting may destroy the window or any child: every handle is checked
+// again after each notice, and a destroyed one stops being painted into (hl_destroy).
 void paint_window(PfHandle* win) {
+    if (g_paint_window) return;  // no paint inside a paint: the outer one finishes it
     win->pixels.assign((size_t)win->w * win->h * 4, 0);
     g_paint_window = win;
     PfNotice n{};
@@ -87,7 +90,7 @@ void paint_window(PfHandle* win) {
     n.h = win->h;
     g_painting = win;
     deliver(n);
-    for (size_t i = 0; i < win->children.size() && is_live(win); i++) {
+    for (size_t i = 0; is_live(win) && i < win->children.size(); i++) {
         PfHandle* c = win->children[i];
         if (c->kind == PF_CANVAS || c->kind == PF_BUTTON) {
             n.target = c;
@@ -98,10 +101,10 @@ void paint_window(PfHandle* win) {
         } else {
             paint_native(win, c);
         }
-        c->dirty = false;
+        if (is_live(c)) c->dirty = false;
     }
-    g_painting = nullptr;
-    win->dirty = false;
+    g_painting = g_paint_window = nullptr;
+    if (is_live(win)) win->dirty = false;
 }
 
 void hl_set_notice(PfNoticeFn fn, void* ctx) { g_notice = fn; g_ctx = ctx; }
@@ -129,6 +132,7 @@ PfHandle* hl_child_new(PfHandle* window, int kind, const char* text, int x, int 
 
 void destroy_child(PfHandle* c) {
     if (g_focus == c) g_focus = nullptr;
+    if (g_painting == c) g_painting = nullptr;
     c->alive = false;
     PfNotice n{};
     n.type = PF_DESTROY;
@@ -143,7 +147,7 @@ void snapshot(PfHandle* win) {
     static int count = 0;
     const char* prefix = getenv("Q2_HEADLESS_SNAPSHOT");
     if (!prefix || !*prefix) return;
-    if (win->dirty) paint_window(win);
+    if (win->dirty && !g_paint_window) paint_window(win);
     ImageRec im{win->w, win->h, win->pixels.data()};
     png_write((std::string(prefix) + std::to_string(++count) + ".png").c_str(), &im);
 }
@@ -158,6 +162,7 @@ void hl_destroy(PfHandle* h) {
         return;
     }
     snapshot(h);
+    if (g_paint_window == h) g_painting = g_paint_window = nullptr;
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), h), g_windows.end());
     std::vector<PfHandle*> kids;
     kids.swap(h->children);
@@ -239,9 +244,14 @@ void hl_present(PfHandle* h, const uint8_t* rgba, int w, int hgt) {
 // The built-in glyphs, each dot an s x s block, s growing with the height.
 int glyph_scale(const PfFont* f) { return std::max(1, std::min(8, (f->height + 4) / 9)); }
 int hl_line_height(const PfFont* f) { return 9 * glyph_scale(f) + 1; }
-void hl_text_mask(const PfFont* f, const char* text, int n, uint8_t* mask, int mw, int mh, int x, int y) {
+// With positions a glyph's six columns are spread over its cell, so a line of the built-in
+// glyphs spans what the layout measured.
+void hl_text_mask(const PfFont* f, const char* text, int n, const int* pos, uint8_t* mask, int mw, int mh, int x0,
+                  int y) {
     int s = glyph_scale(f);
-    for (int k = 0; k < n; k++, x += 6 * s) {
+    for (int k = 0; k < n; k++) {
+        int64_t x = x0 + (pos ? pos[k] : 6 * s * k);
+        int64_t cell = pos ? std::max(pos[k + 1] - pos[k], 1) : 6 * s;
         unsigned char c = (unsigned char)text[k];
         if (c < 32 || c > 126) continue;
         const unsigned char* rows = kGlyphTable[c - 32];
@@ -249,9 +259,9 @@ void hl_text_mask(const PfFont* f, const char* text, int n, uint8_t* mask, int m
             for (int b = 0; b < 8; b++) {
                 bool on = (rows[r] & (0x80 >> b)) || (f->underline && r == 7 && b < 6);
                 if (!on) continue;
-                for (int py = y + r * s; py < y + (r + 1) * s; py++)
-                    for (int px = x + b * s; px < x + (b + 1) * s; px++)
-                        if (px >= 0 && py >= 0 && px < mw && py < mh) mask[(size_t)py * mw + px] = 255;
+                int64_t px0 = std::max<int64_t>(x + b * cell / 6, 0), px1 = std::min<int64_t>(x + (b + 1) * cell / 6, mw);
+                for (int py = std::max(y + r * s, 0); py < std::min(y + (r + 1) * s, mh); py++)
+                    for (int64_t px = px0; px < px1; px++) mask[(size_t)py * mw + px] = 255;
             }
     }
 }

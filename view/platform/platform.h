@@ -89,9 +89,12 @@ struct PlatformOps {
     void (*present)(PfHandle* h, const uint8_t* rgba, int w, int hgt);
 
     // Fonts: the line height (cell height plus leading), and text drawn as coverage 0..255
-    // into an 8-bit mask of mw x mh with the text's top-left corner at (x, y).
+    // into an 8-bit mask of mw x mh with the text's top-left corner at (x, y). With `pos`
+    // (n + 1 entries) byte i's glyph starts pos[i] pixels right of x and the run ends at
+    // pos[n]: glyphs sit where the layout measured them, narrowed when the font runs wider.
     int (*line_height)(const PfFont* font);
-    void (*text_mask)(const PfFont* font, const char* text, int n, uint8_t* mask, int mw, int mh, int x, int y);
+    void (*text_mask)(const PfFont* font, const char* text, int n, const int* pos, uint8_t* mask, int mw, int mh,
+                      int x, int y);
 
     // Runs pending window-system work, waiting up to max_seconds for more; answers whether
     // any notice was delivered.

@@ -59,15 +59,17 @@ static gboolean on_draw(GtkWidget* w, cairo_t* cr, gpointer data) {
         GtkStateFlags s = gtk_widget_get_state_flags(w);
         n.flag = (s & GTK_STATE_FLAG_ACTIVE ? PF_PAINT_PRESSED : 0) | (s & GTK_STATE_FLAG_INSENSITIVE ? PF_PAINT_DISABLED : 0);
     }
+    // The window's own background lies under its children: let them draw after it. Read
+    // now: a handler run by the paint may destroy the window, and h with it.
+    gboolean done = h->kind < 0 ? FALSE : TRUE;
     cairo_t* saved_cr = g_cr;
     PfHandle* saved = g_painting;
     g_cr = cr;
     g_painting = h;
     deliver(n);
     g_cr = saved_cr;
-    g_painting = saved;
-    // The window's own background lies under its children: let them draw after it.
-    return h->kind < 0 ? FALSE : TRUE;
+    g_painting = live(saved) ? saved : nullptr;
+    return done;
 }
 
 static void on_destroy(GtkWidget*, gpointer data) {
@@ -76,6 +78,7 @@ static void on_destroy(GtkWidget*, gpointer data) {
     if (h->timer) g_source_remove(h->timer);
     h->timer = 0;
     g_hash_table_remove(g_live, h);
+    if (g_painting == h) g_painting = nullptr;  // nothing more is presented for it
     if (h->radio_group) {
         gtk_widget_destroy(GTK_WIDGET(h->radio_group));
         g_object_unref(h->radio_group);
@@ -486,14 +489,70 @@ static int gk_line_height(const PfFont* f) {
     return h;
 }
 
-static void gk_text_mask(const PfFont* f, const char* text, int n, uint8_t* mask, int mw, int mh, int x, int y) {
+// Text Pango can shape byte for byte: invalid UTF-8 bytes become '?' and control characters
+// spaces, so every byte offset still names the character it came from.
+static char* shapeable_text(const char* text, int n) {
+    char* t = g_strndup(text, (gsize)n);
+    const gchar* end;
+    for (gchar* p = t; !g_utf8_validate(p, t + n - p, &end); p = (gchar*)end + 1) *(gchar*)end = '?';
+    for (int i = 0; i < n; i++)
+        if ((unsigned char)t[i] < 32 || t[i] == 127) t[i] = ' ';
+    return t;
+}
+
+// The layout's glyphs drawn with each cluster at pos[first byte] instead of where the font
+// would put it; x is narrowed by `sx` so glyphs wider than the measure keep to their cells.
+static void show_placed(cairo_t* cr, PangoLayout* l, int n, const int* pos, int x, int y, double sx) {
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+        if (!run) continue;
+        PangoGlyphString* g = pango_glyph_string_copy(run->glyphs);
+        int in_cluster = 0;  // natural offset of a glyph within its cluster (marks)
+        for (int i = 0; i < g->num_glyphs; i++) {
+            int b = run->item->offset + g->log_clusters[i];
+            if (i == 0 || g->log_clusters[i] != g->log_clusters[i - 1]) in_cluster = 0;
+            int target = b >= 0 && b < n ? pos[b] - pos[0] : 0;
+            PangoGlyphGeometry& geo = g->glyphs[i].geometry;
+            geo.x_offset = (int)(target * PANGO_SCALE / sx) + in_cluster + geo.x_offset;
+            in_cluster += geo.width;
+            geo.width = 0;
+        }
+        cairo_save(cr);
+        cairo_translate(cr, x + pos[0], y + pango_layout_iter_get_baseline(it) / (double)PANGO_SCALE);
+        cairo_scale(cr, sx, 1);
+        cairo_move_to(cr, 0, 0);
+        pango_cairo_show_glyph_string(cr, run->item->analysis.font, g);
+        cairo_restore(cr);
+        pango_glyph_string_free(g);
+    } while (pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+}
+
+static void gk_text_mask(const PfFont* f, const char* text, int n, const int* pos, uint8_t* mask, int mw, int mh,
+                         int x, int y) {
     if (mw <= 0 || mh <= 0 || n <= 0) return;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) { cairo_surface_destroy(s); return; }
     cairo_t* cr = cairo_create(s);
-    PangoLayout* l = text_layout(cr, f, text, n);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, l);
+    char* t = shapeable_text(text, n);
+    PangoLayout* l = text_layout(cr, f, t, n);
+    if (!pos) {
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, l);
+    } else {
+        int natural, h;
+        pango_layout_get_pixel_size(l, &natural, &h);
+        int placed = pos[n] - pos[0];
+        double sx = natural > placed && placed > 0 ? (double)placed / natural : 1.0;
+        if (sx < 0.5) sx = 0.5;
+        show_placed(cr, l, n, pos, x, y, sx);
+        if (f->underline) {
+            int below = pango_layout_get_baseline(l) / PANGO_SCALE + 1 + f->height / 12;
+            cairo_rectangle(cr, x + pos[0], y + below, placed, f->height > 24 ? 2 : 1);
+            cairo_fill(cr);
+        }
+    }
     cairo_surface_flush(s);
     const unsigned char* d = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
@@ -503,6 +562,7 @@ static void gk_text_mask(const PfFont* f, const char* text, int n, uint8_t* mask
             if (c > mask[(size_t)j * mw + i]) mask[(size_t)j * mw + i] = c;
         }
     g_object_unref(l);
+    g_free(t);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
 }
