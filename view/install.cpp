@@ -2,9 +2,9 @@
 #include "install.h"
 #include "eval/native.h"
 
-extern const NativeImpl lib_colour[], lib_text_metrics[], lib_draw[], lib_view[];
+extern const NativeImpl lib_colour[], lib_text_metrics[], lib_draw[], lib_view[], lib_simulate[];
 static const NativeImpl* const kFamilies[] = {
-    lib_colour, lib_text_metrics, lib_draw, lib_view,
+    lib_colour, lib_text_metrics, lib_draw, lib_view, lib_simulate,
 };
 
 void view_install() {
