@@ -90,6 +90,20 @@ rules = lines[lines.index("RULES:") + 1:]
 words = {l.split()[0] for l in rules}
 check(keywords <= words, f"help parse lacks {keywords - words}")
 
+# help layout lists the layout dialect's words and styles; every style listed lays out.
+lines, _ = run("help layout", {"Q2_HEADLESS": "1"})
+heads = ["PLACEMENT WORDS:", "STYLES:"]
+check(all(h in lines for h in heads), f"help layout: {lines[-6:]}")
+if all(h in lines for h in heads):
+    placement = lines[lines.index("PLACEMENT WORDS:") + 1].split()
+    check({"across", "below", "at", "pad"} <= set(placement), f"placement words: {placement}")
+    styles = lines[lines.index("STYLES:") + 1].split()
+    out, err = run("foreach s [%s] [if error? try [layout reduce [s]] [print s]]" % " ".join(styles),
+                   {"Q2_HEADLESS": "1"})
+    check(len(styles) > 20 and not out and not err, f"styles help layout lists that do not lay out: {out} {err}")
+lines, err = run("help layout", {"Q2_SKIP_VIEW": "1"})
+check(not err and "PLACEMENT WORDS:" not in lines, f"help layout without the desktop text: {err}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)

@@ -190,6 +190,15 @@ ctx-help: context [
                 print "RULES:"
                 foreach [name usage what] system/manual 'parse [print ajoin ["^-" pad usage 16 what]]
             ]
+            layout [
+                if not all [object? get in system/view 'vid find words-of system/view/vid 'layout-words] [exit]
+                print "PLACEMENT WORDS:"
+                print join "^-" form system/view/vid/layout-words
+                print "FACETS (after a style name; a string sets the text, a pair the size, a tuple the colour, a block the action):"
+                print join "^-" form system/view/vid/facet-words
+                print "STYLES:"
+                print join "^-" form sort extract system/view/vid/sheet 2
+            ]
         ]
     ]
     line: func ["One line of a list of words." word text] [print [pad form word 16 any [text ""]]]
@@ -256,7 +265,7 @@ help: func [
         print "  help word        describes a word: its arguments and refinements"
         print {  help "text"      lists the words whose name or description holds the text}
         print "  help string!     lists the functions that take, make or test a datatype"
-        print "  help draw        also lists the DRAW commands; help parse, the parse rules"
+        print "  help draw        also lists the DRAW commands; help parse and help layout, theirs"
         print "  what             lists every function with its description"
         exit
     ]
