@@ -6,8 +6,8 @@
 ImageRec* img_new(int w, int h) {
     if (w < 1) w = 1;
     if (h < 1) h = 1;
+    if (w > kMaxImagePixels / h) raise_no_memory();
     size_t bytes = (size_t)w * (size_t)h * 4;
-    if (bytes / 4 / (size_t)h != (size_t)w || bytes > ((size_t)1 << 34)) raise_no_memory();
     uint8_t* px = static_cast<uint8_t*>(calloc(bytes, 1));
     if (!px) raise_no_memory();
     gc_note_bytes(bytes);

@@ -218,6 +218,7 @@ void routine_free(void* routine) { delete static_cast<RoutineRec*>(routine); }
 bool routine_make(const Value& spec, const Value& lib, const Value& namev, Value* out) {
     LibraryRec* l = library_of(lib);
     std::string name = name_text(namev);
+    if (name.find('\0') != std::string::npos) raise_error("cannot-open", name.c_str());  // dlsym would cut it
     void* fn = l && l->handle ? dlsym(l->handle, name.c_str()) : nullptr;
     if (!fn) raise_error("cannot-open", name.c_str());
     auto r_owned = std::make_unique<RoutineRec>();

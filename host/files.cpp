@@ -96,7 +96,25 @@ bool is_dir(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Entry names as file! values, directories with a trailing "/"; none! when unreadable.
+// The path without the trailing separators that would make the system follow a last link.
+std::string without_trailing_slash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool is_link(const std::string& path) {
+    struct stat st;
+    return lstat(without_trailing_slash(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool is_real_dir(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Entry names as file! values, directories with a trailing "/"; none! when unreadable. A
+// link to a directory is not marked: whoever walks the tree must not descend through it
+// (it leads out of the tree, or round in a circle).
 void list_dir(const std::string& path, Value* out) {
     DIR* d = opendir(path.c_str());
     if (!d) {
@@ -107,8 +125,7 @@ void list_dir(const std::string& path, Value* out) {
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == ".." || name.size() > 1023) continue;
-        bool dir = e->d_type == DT_DIR ||
-                   ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && is_dir(path + "/" + name));
+        bool dir = e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && is_real_dir(path + "/" + name));
         if (dir) name += '/';
         ser_append_value(blk.ser, val_string_n(T_FILE, name.data(), name.size()));
     }
@@ -313,14 +330,15 @@ NATIVE(n_write) {
     if (close(fd) == 0 && ok) *out = a[0];
 }
 
+// A URL names no file here (its base directory would answer for it).
 bool stat_of(const Value& v, struct stat* st) {
     std::string path;
-    return host_resolve(v, &path) && stat(path.c_str(), st) == 0;
+    return v.type != T_URL && host_resolve(v, &path) && stat(path.c_str(), st) == 0;
 }
 
 NATIVE(n_exists) {
     struct stat st;
-    *out = val_logic(stat_of(a[0], &st));
+    *out = val_logic(a[0].type == T_URL ? host_url_exists(a[0]) : stat_of(a[0], &st));
 }
 
 NATIVE(n_size) {
@@ -380,13 +398,16 @@ NATIVE(n_delete) {
     unlink(path.c_str());
 }
 
-// system/file-facts: [size modified type] of a file or directory, or none!.
+// system/file-facts: [size modified type] of a file or directory, or none!. A symbolic
+// link has the type link, with the size and date of what it leads to (of itself when it
+// leads nowhere).
 void n_file_facts(Value* out, Value* a, int) {
     struct stat st;
-    if (!stat_of(a[0], &st)) {
-        *out = val_none();
-        return;
-    }
+    std::string path;
+    *out = val_none();
+    if (a[0].type == T_URL || !host_resolve(a[0], &path)) return;
+    bool link = is_link(path);
+    if (stat(path.c_str(), &st) != 0 && !(link && lstat(without_trailing_slash(path).c_str(), &st) == 0)) return;
     time_t t = st.st_mtim.tv_sec;
     struct tm local;
     Value date = val_none();
@@ -400,16 +421,16 @@ void n_file_facts(Value* out, Value* a, int) {
     Value facts = val_block(3);
     ser_append_value(facts.ser, val_int((int64_t)st.st_size));
     ser_append_value(facts.ser, date);
-    ser_append_value(facts.ser, val_word(T_WORD, S_ISDIR(st.st_mode) ? "dir" : "file"));
+    ser_append_value(facts.ser, val_word(T_WORD, link ? "link" : S_ISDIR(st.st_mode) ? "dir" : "file"));
     *out = facts;
 }
 
-// system/remove-dir: removes an empty directory (delete leaves directories alone); true
-// when it is gone.
+// system/remove-dir: removes an empty directory (delete leaves directories alone), or a
+// link in its place (never what it leads to); true when it is gone.
 void n_remove_dir(Value* out, Value* a, int) {
     std::string path;
-    *out = val_logic((a[0].type == T_FILE || a[0].type == T_STRING) && host_resolve(a[0], &path) &&
-                     rmdir(path.c_str()) == 0);
+    bool named = (a[0].type == T_FILE || a[0].type == T_STRING) && host_resolve(a[0], &path);
+    *out = val_logic(named && (is_link(path) ? unlink(without_trailing_slash(path).c_str()) : rmdir(path.c_str())) == 0);
 }
 
 Value make_helper(const char* name, const char* spec, NativeFn routine) {

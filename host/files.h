@@ -11,7 +11,8 @@ constexpr size_t kMaxHostPath = 4095;
 // The host path a value designates: a file! or string! from its index, relative names
 // against system/script/path; any other value names that base directory itself.
 std::string host_path_of(const Value& file);
-// As host_path_of, but false (and nothing else) when the path is longer than kMaxHostPath.
+// As host_path_of, but false (and nothing else) when the path is longer than kMaxHostPath
+// or holds a NUL byte (the system would take the name as ending there: another file).
 bool host_resolve(const Value& file, std::string* path);
 // When path names a directory: its listing if the name ends in a separator or is "." or
 // "..", else the error cannot-open with the full path. Answers false for anything else.

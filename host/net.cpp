@@ -60,7 +60,7 @@ long timeout_or(long fallback) {
 }
 
 struct Body {
-    Series* data = nullptr;
+    Series* data = nullptr;  // none when only the answer matters: the transfer stops at its first byte
     bool out_of_memory = false;
 };
 
@@ -69,6 +69,7 @@ struct Body {
 size_t on_body(char* p, size_t size, size_t n, void* user) {
     Body* b = static_cast<Body*>(user);
     size_t bytes = size * n;
+    if (!b->data) return 0;
     try {
         ser_append_bytes(b->data, p, (int64_t)bytes);
     } catch (...) {
@@ -86,7 +87,7 @@ size_t on_header(char* p, size_t size, size_t n, void* user) {
         long long len = strtoll(std::string(p + sizeof kLength - 1, bytes - (sizeof kLength - 1)).c_str(), nullptr, 10);
         Body* b = static_cast<Body*>(user);
         try {
-            if (len > 0 && len < INT32_MAX - 1 && len > b->data->cap) ser_grow(b->data, len);
+            if (b->data && len > 0 && len < INT32_MAX - 1 && len > b->data->cap) ser_grow(b->data, len);
         } catch (...) {  // too big to hold at once: the body callback will say so if it is
         }
     }
@@ -103,14 +104,13 @@ struct EasyGuard {
     }
 };
 
-void http_get(const std::string& url, Value* out) {
+// One GET of url into body; true when the server answered with a success status (an error
+// page's body is not data). Ctrl-C and an exhausted memory raise once libcurl has let go.
+bool http_fetch(const std::string& url, Body* body) {
     const Curl& c = curl();
-    if (!c.ok) return;
+    if (!c.ok) return false;
     EasyGuard g{c, c.easy_init()};
-    if (!g.h) return;
-    Body body;
-    body.data = ser_new(SK_TEXT, 1 << 14);
-    Value result = val_series(T_STRING, body.data);
+    if (!g.h) return false;
     CURL* h = g.h;
     c.easy_setopt(h, CURLOPT_URL, url.c_str());
     c.easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
@@ -119,6 +119,7 @@ void http_get(const std::string& url, Value* out) {
     c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     c.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    c.easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -128,26 +129,36 @@ void http_get(const std::string& url, Value* out) {
     c.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout_or(kStallTimeout));
     c.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    c.easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    c.easy_setopt(h, CURLOPT_WRITEDATA, body);
     c.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    c.easy_setopt(h, CURLOPT_HEADERDATA, &body);
+    c.easy_setopt(h, CURLOPT_HEADERDATA, body);
     c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
     CURLcode rc = c.easy_perform(h);
     if (rc == CURLE_ABORTED_BY_CALLBACK && vm.interrupt_pending) {
-        ser_release(body.data);
         vm.interrupt_pending = 0;
         throw Interrupted{};
     }
-    if (body.out_of_memory) {
-        ser_release(body.data);
-        raise_no_memory();
-    }
-    if (rc != CURLE_OK || body.data->len == 0) {
-        ser_release(body.data);
-        return;
-    }
-    *out = result;
+    if (body->out_of_memory) raise_no_memory();
+    // Failing on an error status is not certain in libcurl (401 and 407 may slip through).
+    long status = 0;
+    c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    bool stopped_at_body = !body->data && rc == CURLE_WRITE_ERROR;
+    return (rc == CURLE_OK || stopped_at_body) && status < 400;
+}
+
+void http_get(const std::string& url, Value* out) {
+    Body body;
+    body.data = ser_new(SK_TEXT, 1 << 14);
+    struct Release {
+        Series*& s;
+        ~Release() {
+            if (s) ser_release(s);
+        }
+    } release{body.data};
+    if (!http_fetch(url, &body) || body.data->len == 0) return;
+    *out = val_series(T_STRING, body.data);
+    body.data = nullptr;
 }
 
 // The numeric address of a host, IPv4 preferred.
@@ -183,4 +194,16 @@ void host_read_url(const Value& url, Value* out) {
     std::string text(val_text(url), (size_t)val_len(url));
     if (text.size() >= 6 && strncasecmp(text.c_str(), "dns://", 6) == 0) return dns_lookup(text.substr(6), out);
     http_get(text, out);
+}
+
+bool host_url_exists(const Value& url) {
+    std::string text(val_text(url), (size_t)val_len(url));
+    if (text.size() >= 6 && strncasecmp(text.c_str(), "dns://", 6) == 0) {
+        Value found;
+        host_read_url(url, &found);
+        return found.type != T_NONE;
+    }
+    if (vm.host_sandbox) raise_error("access-denied", "network");
+    Body answer_only;
+    return http_fetch(text, &answer_only);
 }

@@ -36,5 +36,5 @@ std::string host_path_of(const Value& file) {
 
 bool host_resolve(const Value& file, std::string* path) {
     *path = host_path_of(file);
-    return path->size() <= kMaxHostPath;
+    return path->size() <= kMaxHostPath && path->find('\0') == std::string::npos;
 }

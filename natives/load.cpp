@@ -17,9 +17,16 @@ static Value load_bytes(const uint8_t* data, size_t n) {
     return unwrap_one(load_text(reinterpret_cast<const char*>(data), n));
 }
 
+// A name holding a NUL byte cannot be opened: the system would read it as ending there.
+static void refuse_nul(const std::string& name) {
+    if (name.find('\0') != std::string::npos) raise_error("cannot-open", name.c_str());
+}
+
 std::string load_path_of(const Value& file) {
     if (!vm.file_path_hook) raise_error("access-denied", "file");
-    return vm.file_path_hook(file);
+    std::string path = vm.file_path_hook(file);
+    refuse_nul(path);
+    return path;
 }
 
 static Value load_path(const Value& file) {
@@ -35,6 +42,7 @@ NATIVE(n_load) {
     const Value& src = a[0];
     if ((src.type == T_STRING || src.type == T_FILE) && fn_ref_used(a, "library")) {
         std::string name(val_text(src), (size_t)val_len(src));
+        refuse_nul(name);
         if (vm.load_library_hook && vm.load_library_hook(name.c_str(), out)) return;
         raise_error("cannot-open", name.c_str());
     }

@@ -126,14 +126,15 @@ with tempfile.TemporaryDirectory() as tmp:
         "cut.jpg": jpg[:sof + 20],
         "cut.png": open(os.path.join(fixtures, "rgba.png"), "rb").read()[:40],
         "bad.gif": b"GIF89a" + struct.pack("<HH", 7, 5) + b"\x00" * 8,
-        "bad.bmp": b"BM" + b"\x00" * 16 + struct.pack("<ii", 9, -3) + b"\x00" * 8,
+        "bad.bmp": b"BM" + b"\x00" * 12 + struct.pack("<Iii", 40, 9, -3) + b"\x00" * 8,
         "huge.png": b"\x89PNG\r\n\x1a\n" + b"\x00\x00\x00\x0dIHDR" + struct.pack(">II", 2000000000, 2000000000) + b"\x00" * 9,
     }
     for name, data in cases.items():
         open(os.path.join(tmp, name), "wb").write(data)
+    # A size beyond the pixel cap raises no-memory before anything is allocated.
     lines, err = run("foreach f [%cut.jpg %cut.png %bad.gif %bad.bmp] [img: load f print [img/size mold img/1]]\n"
-                     "print image? load %huge.png\n", tmp)
-    check(lines == ["6x4 0.0.0.0", "6x4 0.0.0.0", "7x5 0.0.0.0", "9x3 0.0.0.0", "false"],
+                     "print get in disarm try [load %huge.png] 'id\n", tmp)
+    check(lines == ["6x4 0.0.0.0", "6x4 0.0.0.0", "7x5 0.0.0.0", "9x3 0.0.0.0", "no-memory"],
           "header fallbacks: %r %s" % (lines, err))
 
 if failures:

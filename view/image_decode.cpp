@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 #include <stb_image.h>
+#include "core/raise.h"
 #include "image_ops.h"
 
 static uint32_t be16(const uint8_t* p) { return (uint32_t)p[0] << 8 | p[1]; }
@@ -27,6 +28,11 @@ static bool jpeg_header_size(const uint8_t* d, size_t n, int64_t* w, int64_t* h)
     return false;
 }
 
+// Text may begin with "BM" too: a bitmap is recognised by the size of its info header.
+static bool known_bmp_info_size(uint32_t n) {
+    return n == 12 || n == 40 || n == 52 || n == 56 || n == 64 || n == 108 || n == 124;
+}
+
 // The size the header of undecodable data states, for the formats whose header we know.
 static bool header_size(const uint8_t* d, size_t n, int64_t* w, int64_t* h) {
     if (d[0] == 'G') {
@@ -41,7 +47,7 @@ static bool header_size(const uint8_t* d, size_t n, int64_t* w, int64_t* h) {
         *h = be32(d + 20);
         return true;
     }
-    if (n > 26 && d[0] == 'B' && d[1] == 'M') {
+    if (n > 26 && d[0] == 'B' && d[1] == 'M' && known_bmp_info_size(le32(d + 14))) {
         *w = (int32_t)le32(d + 18);
         int64_t sh = (int32_t)le32(d + 22);
         *h = sh < 0 ? -sh : sh;
@@ -51,14 +57,13 @@ static bool header_size(const uint8_t* d, size_t n, int64_t* w, int64_t* h) {
     return false;
 }
 
-// The decoder sizes its buffers from the header before reading any pixel data, so a few
-// hostile bytes could have it fill gigabytes: images beyond this are not decoded.
-constexpr int64_t kMaxDecodedPixels = int64_t(1) << 28;
-
+// The decoder sizes its buffers from the header before reading any pixel data, so the
+// stated size is checked against the image cap first: beyond it nothing is allocated.
 static uint8_t* decode_pixels(const uint8_t* data, size_t n, int* w, int* h) {
     int comp = 0;
     if (n > INT_MAX || !stbi_info_from_memory(data, (int)n, w, h, &comp)) return nullptr;
-    if (*w <= 0 || *h <= 0 || (int64_t)*w * *h > kMaxDecodedPixels) return nullptr;
+    if (*w <= 0 || *h <= 0) return nullptr;
+    if (!image_size_fits(*w, *h)) raise_no_memory();
     return stbi_load_from_memory(data, (int)n, w, h, &comp, 4);
 }
 
@@ -80,8 +85,9 @@ bool image_decode(const uint8_t* data, size_t n, Value* out) {
         return true;
     }
     int64_t hw = 0, hh = 0;
-    // A header stating a size no image can have is not taken for an image at all.
-    if (!header_size(data, n, &hw, &hh) || !image_size_fits(hw, hh)) return false;
+    // A header stating no size at all is not taken for an image; one beyond the cap raises
+    // no-memory in image_new64 before anything is allocated.
+    if (!header_size(data, n, &hw, &hh) || hw < 1 || hh < 1) return false;
     *out = image_value(image_new64(hw, hh));
     return true;
 }

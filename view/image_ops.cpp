@@ -3,7 +3,7 @@
 #include "core/raise.h"
 
 bool image_size_fits(int64_t w, int64_t h) {
-    return w >= 1 && h >= 1 && w <= INT32_MAX && h <= INT32_MAX && w <= kMaxImageBytes / 4 / h;
+    return w >= 1 && h >= 1 && w <= INT32_MAX && h <= INT32_MAX && w <= kMaxImagePixels / h;
 }
 
 ImageRec* image_new64(int64_t w, int64_t h) {

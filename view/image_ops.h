@@ -4,10 +4,7 @@
 #include "core/image.h"
 #include "core/value.h"
 
-// Largest pixel buffer an image may have; beyond it making the image fails.
-constexpr int64_t kMaxImageBytes = int64_t(1) << 34;
-
-// Whether a w x h image (both at least 1) can be described at all.
+// Whether a w x h image (both at least 1) is within the cap.
 bool image_size_fits(int64_t w, int64_t h);
 // A new image with every byte 0; sizes below 1 become 1; raises no-memory when the size is
 // beyond reach or the memory cannot be had. Sizes are taken in 64 bits so nothing wraps.

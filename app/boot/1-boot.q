@@ -1046,11 +1046,15 @@
             first back tail parents
         ]
     ] 'make-dir
-    delete-dir: func ["Deletes a directory and everything in it." dir [file!] /local names name] [
+    delete-dir: func ["Deletes a directory and everything in it; a link is removed, never followed." dir [file!] /local names name facts] [
         dir: dirize dir
-        if not names: read dir [return none]
-        foreach name names [
-            either #"/" = last to string! name [delete-dir join dir name] [delete join dir name]
+        ; The listing marks no link as a directory, so a link inside is deleted as a file;
+        ; a link given here is only removed: what it leads to lies outside the tree.
+        if 'link <> all [facts: system/file-facts dir facts/3] [
+            if not names: read dir [return none]
+            foreach name names [
+                either #"/" = last to string! name [delete-dir join dir name] [delete join dir name]
+            ]
         ]
         system/remove-dir dir
     ]

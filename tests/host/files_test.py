@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Files beyond 32-bit sizes and reads that do not end: size? of a 5 GB (sparse) file, /part
-past 4 GB, and Ctrl-C stopping a read of an endless device."""
+past 4 GB, and Ctrl-C stopping a read of an endless device. Symbolic links in trees that are
+listed and deleted: a link is removed, never followed out of the tree."""
 import os
 import signal
 import subprocess
@@ -13,7 +14,44 @@ from checks import check, summary
 BINARY = os.path.abspath(sys.argv[1])
 
 
+def make_tree(d):
+    """tree/ holding a file, a subdirectory, links to a directory and a file outside it, a
+    dangling link and a link round to the tree itself; keep/ outside it must survive."""
+    for sub in ("tree/sub", "keep/inner"):
+        os.makedirs(os.path.join(d, sub))
+    for name in ("tree/sub/a", "keep/important.txt", "keep/inner/b"):
+        with open(os.path.join(d, name), "w") as f:
+            f.write("x")
+    for target, link in (("../keep", "tree/dirlink"), ("../keep/important.txt", "tree/filelink"),
+                         ("nowhere", "tree/dangling"), ("..", "tree/sub/up"), ("keep", "rootlink")):
+        os.symlink(target, os.path.join(d, link))
+
+
+def check_links(d):
+    make_tree(d)
+    cases = [  # code, expected output lines, what it shows
+        ("probe sort read %tree/", ["[%dangling %dirlink %filelink %sub/]"],
+         "the listing marks no link as a directory"),
+        ("foreach f [%tree/dirlink %tree/dirlink/ %tree/dangling %tree/sub] [print get in info? f 'type]",
+         ["link", "link", "link", "dir"], "info? tells links apart, with or without a slash"),
+        ("probe dir? %tree/dirlink/ probe size? %tree/filelink", ["true", "1"],
+         "dir? and size? still look through a link"),
+        ("probe delete-dir %rootlink/", ["true"], "delete-dir of a link removes only the link"),
+        ("probe delete-dir %tree/", ["true"], "delete-dir removes links inside, never descends"),
+    ]
+    for code, expected, what in cases:
+        p = subprocess.run([BINARY, "--do", code], cwd=d, capture_output=True, timeout=60)
+        lines = p.stdout.decode("latin-1").split("\n")[1:1 + len(expected)]
+        check("links: " + what, lines == expected, "%s\n%s" % (lines, p.stderr.decode("latin-1")))
+    survived = sorted(os.path.relpath(os.path.join(r, f), d) for r, _, fs in os.walk(d) for f in fs)
+    check("links: nothing outside the deleted tree is lost; the tree and the link are gone",
+          survived == ["keep/important.txt", "keep/inner/b"] and not os.path.lexists(os.path.join(d, "tree"))
+          and not os.path.lexists(os.path.join(d, "rootlink")), survived)
+
+
 def main():
+    with tempfile.TemporaryDirectory() as d:
+        check_links(d)
     with tempfile.TemporaryDirectory() as d:
         big = os.path.join(d, "big")
         with open(big, "wb") as f:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""URL and dns reads against real peers on 127.0.0.1: HTTP servers that answer a 404 with a
-body, a large body, an empty body or never answer; an HTTPS server whose certificate is made
+"""URL and dns reads against real peers on 127.0.0.1: HTTP servers that answer an error
+status with a body, a large body, an empty body or never answer; an HTTPS server whose certificate is made
 here and trusted only through SSL_CERT_FILE; a refused port. Every peer stops at the end."""
 import http.server
 import os
@@ -42,11 +42,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, BIG[:300000], length=False)
         elif self.path == "/empty":
             self.reply(200, b"")
-        elif self.path == "/moved":
+        elif self.path.startswith("/moved"):  # /moved-to/PATH goes there, /moved to /hello
             self.send_response(302)
-            self.send_header("Location", "/hello")
+            self.send_header("Location", self.path[len("/moved-to"):] if "-to/" in self.path else "/hello")
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif self.path.startswith("/status/"):
+            self.reply(int(self.path[len("/status/"):]), b"an error page")
         else:
             self.reply(404, b"no such page")
 
@@ -113,9 +115,31 @@ def main():
         lines, err, _ = run(
             'probe read %s/hello probe read %s/agent probe read %s/missing '
             'probe read %s/empty probe read %s/moved' % ((base,) * 5))
-        check("http: body bytes unchanged, user agent, 404 body, empty body none!, redirect",
-              lines[:5] == ['"hello^M^/world^/"', '"QUARN2-clone/1.0"', '"no such page"', "none",
+        check("http: body bytes unchanged, user agent, 404 none!, empty body none!, redirect",
+              lines[:5] == ['"hello^M^/world^/"', '"QUARN2-clone/1.0"', "none", "none",
                             '"hello^M^/world^/"'], "\n".join(lines) + err)
+
+        # An error status is a failure, never data; redirects are followed to the final answer.
+        statuses = [  # path, read gives, exists? gives
+            ("/hello", '"hello^M^/world^/"', "true"),
+            ("/empty", "none", "true"),
+            ("/status/299", '"an error page"', "true"),
+            ("/status/399", '"an error page"', "true"),
+            ("/status/400", "none", "false"),
+            ("/status/401", "none", "false"),
+            ("/status/404", "none", "false"),
+            ("/status/407", "none", "false"),
+            ("/status/500", "none", "false"),
+            ("/status/503", "none", "false"),
+            ("/moved", '"hello^M^/world^/"', "true"),
+            ("/moved-to/status/404", "none", "false"),
+        ]
+        code = " ".join("probe read %s%s probe exists? %s%s" % (base, p, base, p) for p, _, _ in statuses)
+        lines, err, _ = run(code)
+        for i, (path, read, exists) in enumerate(statuses):
+            got = lines[2 * i:2 * i + 2]
+            check("http status: %s gives %s, exists? %s" % (path, read, exists), got == [read, exists],
+                  "%s %s" % (got, err))
 
         with open(os.path.join(d, "big.bin"), "wb") as f:
             f.write(BIG)
