@@ -10,8 +10,10 @@ void app_startup();
 int app_main(int argc, char** argv);      // after start-up: banner and options
 // Evaluates a loaded block under the top-level trap; answers none! after an error.
 Value app_top_level(const Value& block);
-void app_run_script(const char* path);
-void app_run_do(const char* code);
+// Run a script file ("-": the script on standard input) or code under the top-level
+// trap; false when an error ended it.
+bool app_run_script(const char* path);
+bool app_run_do(const char* code);
 void app_console();
 // One line from standard input without its line break; false at the end of input. On a
 // terminal the line is edited with history and completion, and Ctrl-C while typing stops
@@ -23,3 +25,5 @@ const char* app_boot_text(const char* name, size_t* len);
 // Puts system/read-line (a line of standard input, none at its end) into the system object.
 struct Frame;
 void app_install_read_line(Frame* system);
+// The frame of the object in system/NAME, or null.
+Frame* app_system_object(const char* name);

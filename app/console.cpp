@@ -47,10 +47,16 @@ template <class Body> static bool run_trapped(Body body) {
     return done;
 }
 
+static bool top_level(const Value& block, Value* result) {
+    *result = val_none();
+    bool done = run_trapped([&] { *result = ev_block(block.ser, vm.root); });
+    if (!done) val_clear(result);  // the assignment may have been partly done in place
+    return done;
+}
+
 Value app_top_level(const Value& block) {
-    Value result = val_none();
-    if (!run_trapped([&] { result = ev_block(block.ser, vm.root); }))
-        val_clear(&result);  // the assignment may have been partly done in place
+    Value result;
+    top_level(block, &result);
     return result;
 }
 
@@ -68,13 +74,17 @@ void app_run_module(const Value& block, const char* title) {
     reset_top_level();
 }
 
+Frame* app_system_object(const char* name) {
+    Value* sys = frm_find(vm.root, "system");
+    if (!sys || sys->type != T_OBJECT) return nullptr;
+    Value* v = frm_find(sys->obj, name);
+    return v && v->type == T_OBJECT ? v->obj : nullptr;
+}
+
 // system/script/header and title from a script's header block.
 static void apply_header(const Value& header) {
-    Value* sys = frm_find(vm.root, "system");
-    if (!sys || sys->type != T_OBJECT) return;
-    Value* script = frm_find(sys->obj, "script");
-    if (!script || script->type != T_OBJECT) return;
-    Frame* f = script->obj;
+    Frame* f = app_system_object("script");
+    if (!f) return;
     frm_set(f, sym_intern("header"), header);
     Value title = val_string("Untitled");
     Series* h = header.ser;
@@ -88,14 +98,27 @@ static void apply_header(const Value& header) {
     frm_set(f, sym_intern("title"), title);
 }
 
-void app_run_script(const char* path) {
-    Value header;
-    Value blk = load_file(path, &header);
-    if (header.type == T_BLOCK) apply_header(header);
-    app_top_level(blk);
+// Standard input to its end; a read error ends it as the end of input does.
+static std::string read_standard_input() {
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) data.append(buf, n);
+    return data;
 }
 
-void app_run_do(const char* code) { app_top_level(load_text(code, strlen(code))); }
+bool app_run_script(const char* path) {
+    Value header;
+    Value blk = strcmp(path, "-") == 0 ? load_script(read_standard_input(), &header) : load_file(path, &header);
+    if (header.type == T_BLOCK) apply_header(header);
+    Value result;
+    return top_level(blk, &result);
+}
+
+bool app_run_do(const char* code) {
+    Value result;
+    return top_level(load_text(code, strlen(code)), &result);
+}
 
 // Loading the line and showing its result are under the trap too: Ctrl-C may stop the
 // molding of a huge result.

@@ -205,6 +205,7 @@ static void fill_system(Frame* sys) {
     frm_add(opts, sym_intern("args"), val_block());
     frm_add(opts, sym_intern("script"), val_none());
     frm_add(opts, sym_intern("quiet"), val_logic(false));
+    frm_add(opts, sym_intern("arguments"), val_block());  // the script's own (args stays empty)
     frm_set(sys, sym_intern("options"), val_object(opts));
     frm_set(sys, sym_intern("file-facts"), host_file_facts_native());
     frm_set(sys, sym_intern("remove-dir"), host_remove_dir_native());

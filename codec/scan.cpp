@@ -552,11 +552,21 @@ bool read_file(const char* path, std::string* data) {
     return ok;
 }
 
+size_t script_text_start(const char* data, size_t len) {
+    if (len < 2 || data[0] != '#' || data[1] != '!') return 0;
+    const void* eol = memchr(data, '\n', len);
+    return eol ? (size_t)(static_cast<const char*>(eol) - data) : len;
+}
+
+Value load_script(const std::string& data, Value* header) {
+    return load_terminated(data.c_str() + script_text_start(data.data(), data.size()), header);
+}
+
 Value load_file(const char* path, Value* header) {
     std::string data;
     if (!read_file(path, &data)) {
         if (header) *header = val_none();
         raise_error("cannot-open", path);
     }
-    return load_terminated(data.c_str(), header);
+    return load_script(data, header);
 }

@@ -35,7 +35,8 @@ static Value load_path(const Value& file) {
     if (vm.dir_source_hook && vm.dir_source_hook(path, &listing)) return listing;
     std::string data;
     if (!read_file(path.c_str(), &data)) raise_error("cannot-open", path.c_str());
-    return load_bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    size_t start = script_text_start(data.data(), data.size());  // no image starts with "#!"
+    return load_bytes(reinterpret_cast<const uint8_t*>(data.data()) + start, data.size() - start);
 }
 
 NATIVE(n_load) {

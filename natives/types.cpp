@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include "core/frame.h"
+#include "core/raise.h"
 #include "core/symbol.h"
 #include "registry.h"
+#include "search.h"
 
 static bool type_in(int t, const uint8_t* set) {
     for (; *set != 0xff; set++)
@@ -68,9 +70,16 @@ NATIVE(n_identity) { *out = a[0]; }
 NATIVE(n_nothing) { val_clear(out); }
 NATIVE(n_true) { *out = val_logic(true); }
 NATIVE(n_false) { *out = val_logic(false); }
+// quit/return N ends with the status a shell sees for N (its low eight bits, so -1 is 255);
+// quit without it and halt end with 0.
 NATIVE(n_quit) {
+    int status = 0;
+    if (const Value* code = ref_arg(a, "return")) {
+        if (code->type != T_INTEGER) raise_error("expect-arg", "quit", "integer");
+        status = (int)((uint64_t)code->i & 0xff);
+    }
     fflush(stdout);
-    exit(0);
+    exit(status);
 }
 
 extern const NativeImpl lib_types[] = {

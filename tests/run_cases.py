@@ -8,15 +8,18 @@ A case file holds cases separated by blank lines; lines starting with '#' are co
   >> next line              stderr together), without the banner
   expected output
 
-  $ arg1 'arg two'          command-line arguments (shell-quoted); the expected
-  expected output           output includes the banner
+  $ arg1 'arg two'          command-line arguments (shell-quoted, passed as the
+  expected output           file's bytes); the expected output includes the banner
   ? 1                       optional: the expected exit code (default 0)
+  $$ ./tool.q arg           the same, running the command itself, with the
+                            binary's directory first on PATH (for "#!" scripts)
 
   @env NAME=value           environment for the next case
   @stdin text               for a '$' case: the text fed to standard input
   @file name                writes the following lines (up to '@end') to a file in
   ...                       the case's working directory
   @end
+  @script name              the same, as an executable file
   @repeat name count text   writes a file holding text repeated count times
 
 An expected line '<blank>' stands for an empty line.  A line ending in ' ...' matches
@@ -35,7 +38,7 @@ def parse(path):
     cases, cur = [], None
     lines = open(path, encoding="latin-1").read().split("\n")
     i = 0
-    pending_env, pending_files, pending_stdin = {}, {}, None
+    pending_env, pending_files, pending_stdin, pending_exec = {}, {}, None, set()
 
     def flush():
         nonlocal cur
@@ -60,18 +63,21 @@ def parse(path):
             name, count, text = line[8:].split(" ", 2)
             pending_files[name] = text * int(count)
             continue
-        if line.startswith("@file "):
-            name, body = line[6:].strip(), []
+        if line.startswith("@file ") or line.startswith("@script "):
+            name, body = line.split(" ", 1)[1].strip(), []
             while i < len(lines) and lines[i] != "@end":
                 body.append(lines[i])
                 i += 1
             i += 1
             pending_files[name] = "\n".join(body) + "\n"
+            if line.startswith("@script "):
+                pending_exec.add(name)
             continue
         if cur is None:
             cur = {"line": i, "inputs": [], "expect": [], "args": None, "code": 0,
-                   "env": pending_env, "files": pending_files, "stdin": pending_stdin}
-            pending_env, pending_files, pending_stdin = {}, {}, None
+                   "env": pending_env, "files": pending_files, "stdin": pending_stdin,
+                   "exec": pending_exec, "direct": False}
+            pending_env, pending_files, pending_stdin, pending_exec = {}, {}, None, set()
         if cur["args"] is not None:
             if line.startswith("? "):
                 cur["code"] = int(line[2:])
@@ -80,6 +86,8 @@ def parse(path):
         elif line.startswith(">> ") or line == ">>":
             cur["inputs"].append(line[3:])
             cur["expect"].append(("prompt", None))
+        elif line.startswith("$$ ") and not cur["inputs"]:
+            cur["args"], cur["direct"] = shlex.split(line[3:]), True
         elif (line == "$" or line.startswith("$ ")) and not cur["inputs"]:
             cur["args"] = shlex.split(line[2:])
         else:
@@ -115,13 +123,21 @@ def run(binary, case):
     env.update(case["env"])
     with tempfile.TemporaryDirectory() as wd:
         for name, body in case["files"].items():
-            with open(os.path.join(wd, name), "w", encoding="latin-1") as fh:
+            path = os.path.join(wd, name)
+            with open(path, "w", encoding="latin-1") as fh:
                 fh.write(body)
+            if name in case["exec"]:
+                os.chmod(path, 0o755)
         if case["args"] is not None:
             args, stdin = case["args"], (case["stdin"] or "")
         else:
             args, stdin = [], "".join(s + "\n" for s in case["inputs"])
-        p = subprocess.run([binary] + args, input=stdin.encode("latin-1"), cwd=wd, env=env,
+        command = [a.encode("latin-1") for a in args]
+        if case["direct"]:
+            env["PATH"] = os.path.dirname(binary) + os.pathsep + env.get("PATH", "")
+        else:
+            command.insert(0, binary)
+        p = subprocess.run(command, input=stdin.encode("latin-1"), cwd=wd, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
     text = p.stdout.decode("latin-1")
     lines = text.split("\n")

@@ -259,7 +259,7 @@
     ]
     prin: native ["Prints a value without a line break." value]
     print: native ["Prints a value and a line break; a block is reduced first." value]
-    quit: native ["Ends the interpreter." /return value]
+    quit: native ["Ends the interpreter." /return "Ends with this exit status." value [integer!]]
     recycle: native ["Collects unused memory." /off /on /torture]
     reduce: native [
         "Evaluates each expression of a block; answers a block of the values."
