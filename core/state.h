@@ -44,6 +44,9 @@ struct GcPoolTop {
 };
 constexpr int kGcKinds = 5;
 
+// The series actions a port object answers to (vm.port_hook).
+enum PortAction { PORT_INSERT, PORT_COPY, PORT_FIRST };
+
 struct Interp {
     // ---- words and frames (core/frame.*)
     Frame* root = nullptr;         // the global word table
@@ -173,7 +176,8 @@ struct Interp {
     // struct! fields by path; they raise no-field for a name the struct does not have
     Value (*struct_field_get_hook)(const Value& st, const Symbol* field) = nullptr;
     void (*struct_field_set_hook)(const Value& st, const Symbol* field, const Value& v) = nullptr;
-    bool (*port_insert_hook)(const Value& port, const Value& v, Value* out) = nullptr;  // insert into a port
+    // insert, copy (arg: the /part count or none) and first of a port object; false: not a port
+    bool (*port_hook)(PortAction act, const Value& port, const Value& arg, Value* out) = nullptr;
     void (*stop_sounds_hook)() = nullptr;  // close of a sound port
     bool (*window_events_hook)(double max_seconds) = nullptr;  // a round of window events
 };

@@ -20,7 +20,9 @@
 #include "eval/func.h"
 #include "files.h"
 #include "net.h"
+#include "net_port.h"
 #include "natives/registry.h"
+#include "natives/search.h"
 
 namespace {
 
@@ -307,8 +309,9 @@ int64_t part_size(const Value* a) {
 
 NATIVE(n_read) {
     *out = val_none();
+    if (net_is_port(a[0])) return net_receive(a[0], part_size(a), out);
     if (a[0].type == T_URL) {
-        host_read_url(a[0], out);
+        host_read_url(a[0], ref_arg(a, "custom"), out);
         return;
     }
     std::string path;
@@ -322,6 +325,12 @@ NATIVE(n_read) {
 
 NATIVE(n_write) {
     *out = val_none();
+    if (net_is_port(a[0])) {
+        net_send(a[0], a[1]);
+        *out = a[0];
+        return;
+    }
+    if (a[0].type == T_URL && host_write_url(a[0], a[1], out)) return;
     std::string path;
     if (!host_resolve(a[0], &path)) return;
     int fd = open_for_writing(path, fn_ref_used(a, "append"));

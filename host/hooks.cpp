@@ -29,7 +29,7 @@ void host_install() {
     vm.file_path_hook = host_path_of;
     vm.dir_source_hook = host_dir_source;
     vm.load_wav_hook = wav_read;
-    vm.port_insert_hook = sound_port_insert;
+    vm.port_hook = host_port_action;
     vm.stop_sounds_hook = sound_stop;
     vm.load_library_hook = library_load;
     vm.make_routine_hook = routine_make;

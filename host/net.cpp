@@ -8,8 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <vector>
+#include "codec/mold.h"
+#include "core/frame.h"
 #include "core/raise.h"
 #include "core/series.h"
+#include "core/symbol.h"
+#include "eval/call.h"
+#include "eval/eval.h"
+#include "eval/func.h"
 #include "files.h"
 #include "net.h"
 
@@ -28,6 +36,8 @@ struct Curl {
     CURLcode (*easy_perform)(CURL*);
     CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
     void (*easy_cleanup)(CURL*);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
 };
 
 template <typename F>
@@ -46,7 +56,9 @@ const Curl& curl() {
            find_symbol(lib, "curl_easy_setopt", &c.easy_setopt) &&
            find_symbol(lib, "curl_easy_perform", &c.easy_perform) &&
            find_symbol(lib, "curl_easy_getinfo", &c.easy_getinfo) &&
-           find_symbol(lib, "curl_easy_cleanup", &c.easy_cleanup) && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+           find_symbol(lib, "curl_easy_cleanup", &c.easy_cleanup) &&
+           find_symbol(lib, "curl_slist_append", &c.slist_append) &&
+           find_symbol(lib, "curl_slist_free_all", &c.slist_free_all) && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return c;
 }
 
@@ -99,14 +111,74 @@ int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return 
 struct EasyGuard {
     const Curl& c;
     CURL* h;
+    curl_slist* headers = nullptr;
     ~EasyGuard() {
         if (h) c.easy_cleanup(h);
+        if (headers) c.slist_free_all(headers);
     }
 };
 
-// One GET of url into body; true when the server answered with a success status (an error
-// page's body is not data). Ctrl-C and an exhausted memory raise once libcurl has let go.
-bool http_fetch(const std::string& url, Body* body) {
+// What read/custom asks of a request: [post data], [header [Name: value ...]], or both
+// ([post data [Name: value ...]] too).
+struct Custom {
+    bool post = false;
+    std::string body;
+    std::vector<std::string> headers;
+};
+
+std::string text_of(const Value& v) {
+    if (v.type == T_STRING || v.type == T_BINARY || v.type == T_FILE || v.type == T_URL || v.type == T_EMAIL)
+        return std::string(val_text(v), (size_t)val_len(v));
+    Value formed = mold_to_string(v, false);
+    return std::string(val_text(formed), (size_t)val_len(formed));
+}
+
+// A line break inside a header would start another header or the body: refused.
+std::string header_line(const Value& name, const Value& value) {
+    std::string n = text_of(name), v = text_of(value);
+    if (n.empty() || n.find_first_of("\r\n: ") != std::string::npos || v.find_first_of("\r\n") != std::string::npos)
+        raise_error("invalid-arg", (n + ": " + v).c_str());
+    return n + ": " + v;
+}
+
+void add_headers(const Value& blk, Custom* c) {
+    if (blk.type == T_OBJECT) {
+        Frame* f = blk.obj;
+        for (int i = 0; i < f->count; i++)
+            if (strcmp(f->names[i]->text, "self") != 0 && f->values[i].type != T_NONE)
+                c->headers.push_back(header_line(val_word_sym(T_WORD, f->names[i]), f->values[i]));
+        return;
+    }
+    if (blk.type != T_BLOCK) raise_error("invalid-arg", "header");
+    for (int64_t i = 0; i + 1 < val_len(blk); i += 2)
+        c->headers.push_back(header_line(*ser_at(blk.ser, blk.index + i), *ser_at(blk.ser, blk.index + i + 1)));
+}
+
+Custom custom_of(const Value& params) {
+    Custom c;
+    if (params.type != T_BLOCK) raise_error("invalid-arg", "custom");
+    for (int64_t i = 0; i < val_len(params); i++) {
+        const Value& w = *ser_at(params.ser, params.index + i);
+        const Value* next = i + 1 < val_len(params) ? ser_at(params.ser, params.index + i + 1) : nullptr;
+        if (w.type != T_WORD) continue;
+        if (strcasecmp(w.word.sym->text, "post") == 0 && next) {
+            c.post = true;
+            c.body = text_of(*next);
+            i++;
+            if (i + 1 < val_len(params) && ser_at(params.ser, params.index + i + 1)->type == T_BLOCK)
+                add_headers(*ser_at(params.ser, params.index + ++i), &c);
+        } else if (strcasecmp(w.word.sym->text, "header") == 0 && next) {
+            add_headers(*next, &c);
+            i++;
+        }
+    }
+    return c;
+}
+
+// One request of url into body (a GET unless custom asks for a POST); true when the server
+// answered with a success status (an error page's body is not data). Ctrl-C and an
+// exhausted memory raise once libcurl has let go.
+bool http_fetch(const std::string& url, const Custom& custom, Body* body) {
     const Curl& c = curl();
     if (!c.ok) return false;
     EasyGuard g{c, c.easy_init()};
@@ -134,6 +206,12 @@ bool http_fetch(const std::string& url, Body* body) {
     c.easy_setopt(h, CURLOPT_HEADERDATA, body);
     c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    if (custom.post) {
+        c.easy_setopt(h, CURLOPT_POSTFIELDS, custom.body.data());
+        c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)custom.body.size());
+    }
+    for (const std::string& line : custom.headers) g.headers = c.slist_append(g.headers, line.c_str());
+    if (g.headers) c.easy_setopt(h, CURLOPT_HTTPHEADER, g.headers);
     CURLcode rc = c.easy_perform(h);
     if (rc == CURLE_ABORTED_BY_CALLBACK && vm.interrupt_pending) {
         vm.interrupt_pending = 0;
@@ -147,7 +225,7 @@ bool http_fetch(const std::string& url, Body* body) {
     return (rc == CURLE_OK || stopped_at_body) && status < 400;
 }
 
-void http_get(const std::string& url, Value* out) {
+void http_get(const std::string& url, const Custom& custom, Value* out) {
     Body body;
     body.data = ser_new(SK_TEXT, 1 << 14);
     struct Release {
@@ -156,7 +234,7 @@ void http_get(const std::string& url, Value* out) {
             if (s) ser_release(s);
         }
     } release{body.data};
-    if (!http_fetch(url, &body) || body.data->len == 0) return;
+    if (!http_fetch(url, custom, &body) || body.data->len == 0) return;
     *out = val_series(T_STRING, body.data);
     body.data = nullptr;
 }
@@ -186,24 +264,55 @@ void dns_lookup(const std::string& host, Value* out) {
     if (rc == 0) *out = val_string(text);
 }
 
+// The function `name` of the scheme's handler in system/schemes, when it has one.
+Func* handler_function(const std::string& url, const char* name) {
+    size_t sep = url.find("://");
+    Value* sys = frm_find(vm.root, "system");
+    Value* schemes = sys && sys->type == T_OBJECT ? frm_find(sys->obj, "schemes") : nullptr;
+    if (sep == std::string::npos || sep == 0 || !schemes || schemes->type != T_OBJECT) return nullptr;
+    std::string scheme = url.substr(0, sep);
+    for (char& ch : scheme) ch = (char)tolower((unsigned char)ch);
+    Value* handler = frm_find(schemes->obj, scheme.c_str());
+    Value* fn = handler && handler->type == T_OBJECT ? frm_find(handler->obj, name) : nullptr;
+    return fn && fn->type == T_FUNCTION ? fn->fn : nullptr;
+}
+
+// Hands the URL (and the data to write) to the scheme's handler function.
+bool handler_call(const Value& url, const char* name, const Value* data, Value* out) {
+    Func* f = handler_function(std::string(val_text(url), (size_t)val_len(url)), name);
+    if (!f) return false;
+    ArgMark mark;
+    Value* args = argstack_push(arg_cells(f));
+    args[0] = url;
+    if (data) args[1] = *data;
+    *out = fn_call(f, args, data ? 2 : 1);
+    return true;
+}
+
 }  // namespace
 
-void host_read_url(const Value& url, Value* out) {
+void host_read_url(const Value& url, const Value* custom, Value* out) {
     if (vm.host_sandbox) raise_error("access-denied", "network");
     *out = val_none();
     std::string text(val_text(url), (size_t)val_len(url));
     if (text.size() >= 6 && strncasecmp(text.c_str(), "dns://", 6) == 0) return dns_lookup(text.substr(6), out);
-    http_get(text, out);
+    if (handler_call(url, "read-url", nullptr, out)) return;
+    http_get(text, custom ? custom_of(*custom) : Custom{}, out);
+}
+
+bool host_write_url(const Value& url, const Value& data, Value* out) {
+    if (vm.host_sandbox) raise_error("access-denied", "network");
+    return handler_call(url, "write-url", &data, out);
 }
 
 bool host_url_exists(const Value& url) {
     std::string text(val_text(url), (size_t)val_len(url));
     if (text.size() >= 6 && strncasecmp(text.c_str(), "dns://", 6) == 0) {
         Value found;
-        host_read_url(url, &found);
+        host_read_url(url, nullptr, &found);
         return found.type != T_NONE;
     }
     if (vm.host_sandbox) raise_error("access-denied", "network");
     Body answer_only;
-    return http_fetch(text, &answer_only);
+    return http_fetch(text, Custom{}, &answer_only);
 }

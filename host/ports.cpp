@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 #include "core/state.h"
 #include "core/frame.h"
 #include "core/series.h"
 #include "core/symbol.h"
+#include "eval/func.h"
 #include "events.h"
 #include "natives/registry.h"
+#include "net_port.h"
 #include "ports.h"
+#include "sound.h"
 
 
 namespace {
@@ -23,27 +27,22 @@ Value new_object(std::initializer_list<const char*> names) {
     return val_object(f);
 }
 
-Value sound_port(const Value& url) {
-    Value port = new_object({"scheme", "host", "port-id", "user", "pass", "target", "path", "url", "data", "state",
-                             "size", "status", "__port", "locals"});
-    frm_set(port.obj, sym_intern("scheme"), val_word(T_WORD, "sound"));
-    frm_set(port.obj, sym_intern("url"), url);
-    frm_set(port.obj, sym_intern("__port"), val_logic(true));
-    return port;
-}
-
 bool is_sound_url(const Value& v) {
     return v.type == T_URL && val_len(v) >= 8 && strncasecmp(val_text(v), "sound://", 8) == 0;
 }
 
-// Nothing is connected: a sound port, or a plain object for any other spec.
-NATIVE(n_open) { *out = is_sound_url(a[0]) ? sound_port(a[0]) : new_object({"feel", "spec", "state", "data"}); }
+// A sound port, a network port (tcp:// and ssl://), or a plain object for any other spec.
+NATIVE(n_open) {
+    if (is_sound_url(a[0])) *out = host_port_object("sound", a[0], false);
+    else if (!net_open(a[0], fn_ref_used(a, "binary"), out)) *out = new_object({"feel", "spec", "state", "data"});
+}
 
 NATIVE(n_port_q) { *out = val_logic(host_is_port(a[0])); }
 
 NATIVE(n_close) {
     *out = val_none();
     if (!host_is_port(a[0])) return;
+    if (net_is_port(a[0])) return net_close(a[0]);
     if (vm.stop_sounds_hook) vm.stop_sounds_hook();
     if (Value* state = field(a[0], "state")) *state = val_none();
 }
@@ -70,13 +69,62 @@ double wait_seconds(const Value& v) {
     }
 }
 
+// The network ports of a wait's block (words stand for their values) and its time-out,
+// negative for none; false when the block names no network port, which leaves the block
+// to the window waits.
+bool net_wait_list(const Value& blk, std::vector<Value>* ports, double* secs) {
+    *secs = -1;
+    for (int64_t i = 0; i < val_len(blk); i++) {
+        Value v = *ser_at(blk.ser, blk.index + i);
+        if (v.type == T_WORD) {
+            Value* got = word_resolve(v);
+            v = got ? *got : val_none();
+        }
+        if (net_is_port(v)) ports->push_back(v);
+        else if (v.type == T_INTEGER || v.type == T_DECIMAL || v.type == T_TIME) *secs = std::max(0.0, wait_seconds(v));
+    }
+    return !ports->empty();
+}
+
 NATIVE(n_wait) {
     *out = val_none();
+    if (net_is_port(a[0])) {
+        *out = net_wait(&a[0], 1, -1);
+        return;
+    }
+    std::vector<Value> ports;
+    double net_secs;
+    if (a[0].type == T_BLOCK && net_wait_list(a[0], &ports, &net_secs)) {
+        *out = net_wait(ports.data(), (int)ports.size(), net_secs);
+        return;
+    }
     double secs = wait_seconds(a[0]);
     if (secs >= 0) host_process_events(secs);
 }
 
 }  // namespace
+
+Value host_port_object(const char* scheme, const Value& url, bool network) {
+    Value port = new_object({"scheme", "host", "port-id", "user", "pass", "target", "path", "url", "data", "state",
+                             "size", "status", "__port", "locals"});
+    if (network) frm_add(port.obj, sym_intern("__conn"), val_none());
+    frm_set(port.obj, sym_intern("scheme"), val_word(T_WORD, scheme));
+    frm_set(port.obj, sym_intern("url"), url);
+    frm_set(port.obj, sym_intern("__port"), val_logic(true));
+    return port;
+}
+
+// The series actions on ports: a network port sends, receives and accepts; insert into
+// any other port plays a sound.
+bool host_port_action(PortAction act, const Value& port, const Value& arg, Value* out) {
+    if (!net_is_port(port)) return act == PORT_INSERT && sound_port_insert(port, arg, out);
+    switch (act) {
+    case PORT_INSERT: net_send(port, arg); *out = port; return true;
+    case PORT_COPY: net_receive(port, arg.type == T_INTEGER ? std::max<int64_t>(arg.i, 0) : -1, out); return true;
+    case PORT_FIRST: net_accept(port, out); return true;
+    }
+    return false;
+}
 
 bool host_is_port(const Value& v) {
     Value* mark = field(v, "__port");

@@ -201,6 +201,7 @@ template <int N>
 static void n_ordinal(Value* out, Value* a, int) {
     const Value& v = a[0];
     if (N == 0 && is_plain_series(v.type) && v.index == v.ser->len) raise_error("past-end");
+    if (N == 0 && v.type == T_OBJECT && vm.port_hook && vm.port_hook(PORT_FIRST, v, v, out)) return;
     *out = ordinal(v, N);
 }
 

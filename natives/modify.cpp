@@ -272,7 +272,7 @@ static bool quick_insert(Value* out, const Value* a, int n) {
 }
 
 NATIVE(n_insert) {
-    if (a[0].type == T_OBJECT && vm.port_insert_hook && vm.port_insert_hook(a[0], a[1], out)) return;
+    if (a[0].type == T_OBJECT && vm.port_hook && vm.port_hook(PORT_INSERT, a[0], a[1], out)) return;
     bool plain = plain_call(a, argc);
     *out = insert_into(a[0], a[1], plain || !fn_ref_used(a, "only"), plain ? 1 : dup_count(a));
 }
@@ -358,7 +358,11 @@ static void copy_elements(Series* s) {
 
 NATIVE(n_copy) {
     const Value& v = a[0];
-    if (v.type == T_OBJECT) { *out = copy_object(v); return; }
+    if (v.type == T_OBJECT) {
+        const Value* part = ref_arg(a, "part");
+        if (!(vm.port_hook && vm.port_hook(PORT_COPY, v, part ? *part : val_none(), out))) *out = copy_object(v);
+        return;
+    }
     if (!is_copied_series(v.type)) { *out = v; return; }
     *out = copy_series(v, part_or(a, v, INT64_MAX));
     if ((v.type == T_BLOCK || v.type == T_PAREN) && fn_ref_used(a, "deep")) copy_elements(out->ser);
