@@ -25,5 +25,7 @@ const char* app_boot_text(const char* name, size_t* len);
 // Puts system/read-line (a line of standard input, none at its end) into the system object.
 struct Frame;
 void app_install_read_line(Frame* system);
+// Puts system/manual (the descriptions and dialect tables `help` reads) into it.
+void app_install_manual(Frame* system);
 // The frame of the object in system/NAME, or null.
 Frame* app_system_object(const char* name);

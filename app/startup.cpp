@@ -278,6 +278,7 @@ void app_startup() {
             fill_system(sys);
             set_versions(sys);
             app_install_read_line(sys);
+            app_install_manual(sys);
         }
         Frame* standard = object_in(root_system(), "standard");
         for (const char* n : {"face", "feel", "error", "port", "para", "font", "sound"})

@@ -127,6 +127,7 @@ struct Custom {
 };
 
 std::string text_of(const Value& v) {
+    if (is_word_type(v.type)) return v.word.sym->text;
     if (v.type == T_STRING || v.type == T_BINARY || v.type == T_FILE || v.type == T_URL || v.type == T_EMAIL)
         return std::string(val_text(v), (size_t)val_len(v));
     Value formed = mold_to_string(v, false);

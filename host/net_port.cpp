@@ -389,6 +389,14 @@ void net_close(const Value& port) {
     if (Value* state = frm_find(port.obj, "state")) *state = val_none();
 }
 
+void net_start_tls(const Value& port) {
+    Conn& c = open_conn(port);
+    if (c.listening) fail("cannot-open", "TLS on a listening port");
+    if (c.ssl) return;
+    c.ssl = tls_handshake(c.fd, c.host);
+    if (Value* scheme = frm_find(port.obj, "scheme")) *scheme = val_word(T_WORD, "ssl");
+}
+
 void net_send(const Value& port, const Value& data) {
     Conn& c = open_conn(port);
     if (c.listening) fail("write-error", "a listening port");

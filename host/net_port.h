@@ -11,6 +11,8 @@
 bool net_open(const Value& spec, bool binary, Value* out);
 bool net_is_port(const Value& v);
 void net_close(const Value& port);
+// Continues a connected TCP port over TLS, verified as ssl:// is (STARTTLS).
+void net_start_tls(const Value& port);
 // Sends a string!, binary! or char! as bytes (any other value formed); answers the port.
 void net_send(const Value& port, const Value& data);
 // What has arrived (waiting for something when nothing has, up to the stall time-out), at

@@ -1,5 +1,6 @@
 // Ports and waits: open, close, port?, wait; the lib_ports table.
 #include <strings.h>
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -102,6 +103,20 @@ NATIVE(n_wait) {
     if (secs >= 0) host_process_events(secs);
 }
 
+// set-modes port [secure: true] continues a network port over TLS (a protocol's STARTTLS);
+// every other mode, and every other target, is left as it is.
+NATIVE(n_set_modes) {
+    *out = val_none();
+    if (!net_is_port(a[0]) || a[1].type != T_BLOCK) return;
+    for (int64_t i = 0; i + 1 < val_len(a[1]); i += 2) {
+        const Value& name = *ser_at(a[1].ser, a[1].index + i);
+        if (is_word_type(name.type) && strcmp(name.word.sym->text, "secure") == 0 &&
+            truthy(*ser_at(a[1].ser, a[1].index + i + 1)))
+            net_start_tls(a[0]);
+    }
+    *out = a[0];
+}
+
 }  // namespace
 
 Value host_port_object(const char* scheme, const Value& url, bool network) {
@@ -132,4 +147,5 @@ bool host_is_port(const Value& v) {
 }
 
 extern const NativeImpl lib_ports[] = {
-    {"open", n_open}, {"close", n_close}, {"port?", n_port_q}, {"wait", n_wait}, {nullptr, nullptr}};
+    {"open", n_open}, {"close", n_close}, {"port?", n_port_q}, {"wait", n_wait},
+    {"set-modes", n_set_modes}, {nullptr, nullptr}};

@@ -1,6 +1,7 @@
 // Rule matching for `parse`: alternatives, items, keywords, repetition, literals.
 #include "parse_match.h"
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include "core/compare.h"
 #include "core/frame.h"
@@ -12,8 +13,25 @@ namespace {
 
 enum Keyword : uint8_t { K_END, K_NONE, K_SKIP, K_SOME, K_ANY, K_OPT, K_TO, K_THRU, K_COPY, K_SET,
                          K_NOT, K_AND, K_INTO, K_COUNT, K_BAR };
-const char* const kKeywordText[K_COUNT] = {"end", "none", "skip", "some", "any", "opt", "to",
-                                           "thru", "copy", "set", "not", "and", "into"};
+// The rule words by Keyword, with what `help parse` says of them.
+struct KeywordRow { const char* text; const char* use; const char* what; };
+const KeywordRow kKeywords[] = {
+    {"end", "end", "matches at the end of the input only"},
+    {"none", "none", "matches without moving"},
+    {"skip", "skip", "matches any one value or character"},
+    {"some", "some rule", "the rule once or more, as often as it matches"},
+    {"any", "any rule", "the rule as often as it matches, maybe never"},
+    {"opt", "opt rule", "the rule once or not at all"},
+    {"to", "to rule", "moves up to the next place the rule matches"},
+    {"thru", "thru rule", "moves past the next place the rule matches"},
+    {"copy", "copy word rule", "sets the word to a copy of what the rule matched"},
+    {"set", "set word rule", "sets the word to the first value the rule matched"},
+    {"not", "not rule", "matches, without moving, where the rule does not"},
+    {"and", "and rule", "matches, without moving, where the rule does"},
+    {"into", "into rule", "matches a block value whose contents match the rule"},
+    {"|", "rule | rule", "the next alternative when the one before fails"},
+};
+static_assert(std::size(kKeywords) == K_COUNT + 1, "a row for every keyword and the bar");
 
 // What each spelling means in a rule, by symbol id: a keyword, K_BAR, or K_COUNT for an
 // ordinary name. Symbols are interned case-sensitively, so an id is one exact spelling;
@@ -485,6 +503,17 @@ bool match_item(ParseMode& m, const ParseInput& in, Series* rules, int64_t& rp, 
     }
 }
 
+// The other kinds of rule item, as match_item tells them apart.
+const KeywordRow kItemKinds[] = {
+    {"3 rule", "count rule", "the rule exactly that many times"},
+    {"1 3 rule", "min max rule", "the rule at least min and at most max times"},
+    {"[rules]", "[rules]", "a block of rules, with its own alternatives"},
+    {"(code)", "(code)", "runs the code, matches without moving"},
+    {"mark:", "word:", "sets the word to the input at this place"},
+    {"integer!", "datatype", "a value of that datatype (blocks only)"},
+    {"\"text\"", "value", "that value; a word names a value or a rule block"},
+};
+
 // Rule position just after the next | at or after rp, or -1.
 int64_t next_alternative(Series* rules, int64_t rp) {
     for (; rp < rules->len; rp++)
@@ -499,7 +528,7 @@ void parse_init_keywords() {
     Symbol* sym[K_COUNT + 1];
     uint32_t top = 0;
     for (int i = 0; i <= K_COUNT; i++) {
-        sym[i] = sym_intern(i < K_COUNT ? kKeywordText[i] : "|");
+        sym[i] = sym_intern(kKeywords[i].text);
         if (sym[i]->id > top) top = sym[i]->id;
     }
     vm.rule_word_len = top + 1;
@@ -507,6 +536,18 @@ void parse_init_keywords() {
     memset(vm.rule_word, K_COUNT, vm.rule_word_len);
     for (int i = 0; i < K_COUNT; i++) vm.rule_word[sym[i]->id] = (uint8_t)i;
     vm.rule_word[sym[K_COUNT]->id] = K_BAR;
+}
+
+Value parse_rule_table() {
+    Value table = val_block((int)(std::size(kKeywords) + std::size(kItemKinds)) * 3);
+    auto add = [&table](const KeywordRow& r, bool word) {
+        ser_append_value(table.ser, word ? val_word(T_WORD, r.text) : val_string(r.text));
+        ser_append_value(table.ser, val_string(r.use));
+        ser_append_value(table.ser, val_string(r.what));
+    };
+    for (const KeywordRow& r : kKeywords) add(r, true);
+    for (const KeywordRow& r : kItemKinds) add(r, false);
+    return table;
 }
 
 // Rule blocks nest under the evaluator's nesting limit, so a rule that names itself

@@ -16,6 +16,10 @@ struct ParseMode {
     int64_t evals;  // parens run so far
 };
 
+// The rule words and item kinds, as a block of name-or-example "usage" "what it does" for
+// each, from the table the matcher reads.
+Value parse_rule_table();
+
 // Interns the keyword spellings; call before matching.
 void parse_init_keywords();
 

@@ -248,7 +248,10 @@ NATIVE(n_dialog_answers) {
 }  // namespace
 
 Value view_dialog_answers_native() {
-    Value fn = fn_make_native_spec(load_cstring("answers [block!]"));
+    Value fn = fn_make_native_spec(load_cstring(
+        "{Sets the answers of the in-memory window system's next dialogs; returns what the "
+        "dialogs showed since the last call} answers [block!] {In order: a file, a block of "
+        "files, none (cancelled); an alert takes any answer}"));
     fn.fn->name = sym_intern("dialog-answers");
     fn.fn->native_fn = n_dialog_answers;
     return fn;

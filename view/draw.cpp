@@ -3,13 +3,18 @@
 #include "draw.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 #include <vector>
 #include "core/frame.h"
 #include "core/raise.h"
 #include "core/series.h"
 #include "core/symbol.h"
+#include "codec/mold.h"
 #include "curves.h"
 #include "raster.h"
 
@@ -22,15 +27,40 @@ enum Cmd {
     C_LINE_CAP
 };
 
-const struct { const char* name; Cmd cmd; } kCommands[] = {
-    {"pen", C_PEN}, {"fill-pen", C_FILL_PEN}, {"line-width", C_LINE_WIDTH}, {"color", C_COLOR},
-    {"flood", C_FLOOD}, {"line", C_LINE}, {"box", C_BOX}, {"polygon", C_POLYGON},
-    {"triangle", C_TRIANGLE}, {"circle", C_CIRCLE}, {"ellipse", C_ELLIPSE}, {"curve", C_CURVE},
-    {"spline", C_SPLINE}, {"image", C_IMAGE}, {"gradient", C_GRADIENT}, {"text", C_TEXT},
-    {"font", C_FONT}, {"translate", C_TRANSLATE}, {"scale", C_SCALE}, {"rotate", C_ROTATE},
-    {"skew", C_SKEW}, {"line-join", C_LINE_JOIN}, {"line-pattern", C_LINE_PATTERN}, {"arc", C_ARC},
-    {"clip", C_CLIP}, {"push", C_PUSH}, {"pop", C_POP}, {"reset", C_RESET},
-    {"anti-alias", C_ANTI_ALIAS}, {"line-cap", C_LINE_CAP},
+// Every command the interpreter knows, with what `help draw` says of it. A command reads
+// the arguments of the types it expects and leaves any other value for the next command.
+struct Command { const char* name; Cmd cmd; const char* args; const char* what; const char* example; };
+const Command kCommands[] = {
+    {"pen", C_PEN, "colour", "colour of lines and outlines", "pen 255.0.0"},
+    {"fill-pen", C_FILL_PEN, "colour", "fills the closed shapes that follow", "fill-pen 0.0.255"},
+    {"line-width", C_LINE_WIDTH, "width", "width of lines in pixels", "line-width 3"},
+    {"color", C_COLOR, "colour", "paints the whole image", "color 255.255.255"},
+    {"flood", C_FLOOD, "", "paints the whole image with the fill pen, else the pen", "flood"},
+    {"line", C_LINE, "point point ...", "lines joining the points", "line 10x10 90x50 10x90"},
+    {"box", C_BOX, "corner corner", "rectangle between two corners", "box 10x10 90x60"},
+    {"polygon", C_POLYGON, "point point point ...", "closed shape through the points", "polygon 10x10 90x10 50x80"},
+    {"triangle", C_TRIANGLE, "point point point", "closed shape of three points", "triangle 10x90 50x10 90x90"},
+    {"circle", C_CIRCLE, "centre radius", "circle; a pair radius makes an ellipse", "circle 50x50 30"},
+    {"ellipse", C_ELLIPSE, "centre radii", "ellipse of x and y radii", "ellipse 50x50 40x20"},
+    {"curve", C_CURVE, "[closed] point point ...", "smooth curve guided by the points", "curve 10x80 50x10 90x80"},
+    {"spline", C_SPLINE, "[closed] [segments] point ...", "curve through the points", "spline closed 10x10 90x10 50x80"},
+    {"image", C_IMAGE, "image [position [size]]", "copies an image, scaled to a size", "image (make image! 8x8) 10x10 32x32"},
+    {"gradient", C_GRADIENT, "[offset] [colour [colour]]", "paints the rows from one colour to another", "gradient 255.0.0 0.0.255"},
+    {"text", C_TEXT, "[placement] [position] string", "writes a string in the pen colour", "text 10x10 \"Hello\""},
+    {"font", C_FONT, "size | [size: n] | font-object", "size of the text that follows", "font 24"},
+    {"translate", C_TRANSLATE, "offset", "moves the origin of later shapes", "translate 20x20"},
+    {"scale", C_SCALE, "factor | factors", "whole-number scale of later shapes", "scale 2"},
+    {"rotate", C_ROTATE, "degrees", "turns later shapes about the origin", "rotate 45"},
+    {"skew", C_SKEW, "value", "accepted; changes nothing", "skew 10"},
+    {"line-join", C_LINE_JOIN, "style", "accepted; changes nothing", "line-join round"},
+    {"line-pattern", C_LINE_PATTERN, "value", "accepted; changes nothing", "line-pattern 5"},
+    {"arc", C_ARC, "centre radii start sweep [closed]", "accepted; draws nothing", "arc 50x50 30x30 0 90"},
+    {"clip", C_CLIP, "origin [size]", "limits later painting to a rectangle", "clip 10x10 50x50"},
+    {"push", C_PUSH, "", "saves the transform and clip", "push"},
+    {"pop", C_POP, "", "restores the last saved transform and clip", "pop"},
+    {"reset", C_RESET, "", "drops the transform, the clip and the saved states", "reset"},
+    {"anti-alias", C_ANTI_ALIAS, "on | off", "smooth or hard edges", "anti-alias off"},
+    {"line-cap", C_LINE_CAP, "butt | round | square", "shape of the ends of lines", "line-cap round"},
 };
 
 // Commands by the canonical (lower-case) symbol of their name, found once.
@@ -42,6 +72,16 @@ Cmd command_of(const Value& v) {
     for (size_t i = 0; i < std::size(kCommands); i++)
         if (canons[i] == c) return kCommands[i].cmd;
     return C_NONE;
+}
+
+// Q2_DRAW_WARN=1: the first value each run skips is reported on the standard error stream,
+// so that a block of unreduced words does not paint nothing without a word. Read once.
+bool warnings_on() {
+    static const bool on = [] {
+        const char* e = getenv("Q2_DRAW_WARN");
+        return e && *e && strcmp(e, "0") != 0;
+    }();
+    return on;
 }
 
 bool word_is(const Value& v, const char* name) { return is_word_type(v.type) && sym_is(v.word.sym, name); }
@@ -85,6 +125,7 @@ struct Run {
     int64_t font_size = 12;
     double cos_r = 1, sin_r = 0;
     Target target;
+    bool warn = warnings_on();
     Coverage cov;
     std::vector<Pt> pts, samples;
     std::vector<IPt> ipts;
@@ -127,6 +168,21 @@ struct Run {
     }
 
     void step();
+    void skipped(const Value& v, const char* why, const char* command = nullptr) {
+        if (!warn) return;
+        warn = false;
+        std::string text = mold_text(v, true);
+        if (text.size() > 40) text.resize(40), text += "...";
+        fprintf(stderr, "** DRAW skipped %s (%s)%s%s\n", text.c_str(), val_type_names[v.type], command ? command : "", why);
+    }
+    // A colour argument: anything else paints black, most often an unreduced colour word.
+    Rgb colour_arg(const Value& v, const char* command) {
+        if (v.type != T_TUPLE && warn) {
+            std::string c = std::string(" where ") + command + " takes a colour (tuple!)";
+            skipped(v, is_word_type(v.type) ? "; reduce or compose the block to use a word's value" : "", c.c_str());
+        }
+        return colour_of(v);
+    }
     void stroke(const Pt* q, size_t n, bool closed, Rgb c) {
         stroke_polyline(cov, target, q, n, (double)line_width, cap, closed, c);
     }
@@ -280,10 +336,10 @@ void Run::cmd_clip() {
 
 void Run::step() {
     const Value& w = *take();
-    if (w.type != T_WORD) return;
+    if (w.type != T_WORD) return skipped(w, " where a command belongs");
     const Cmd cmd = command_of(w);
     switch (cmd) {
-    case C_NONE: return;
+    case C_NONE: return skipped(w, ": not a DRAW command; help draw lists them");
     case C_FLOOD: return fill_all(target, fill ? fill_colour : pen);
     case C_LINE: return cmd_line();
     case C_BOX: return cmd_box();
@@ -342,12 +398,12 @@ void Run::step() {
     const Value* v = take();
     if (!v) return;
     switch (cmd) {
-    case C_PEN: pen = colour_of(*v); break;
-    case C_FILL_PEN: fill_colour = colour_of(*v), fill = true; break;
+    case C_PEN: pen = colour_arg(*v, "pen"); break;
+    case C_FILL_PEN: fill_colour = colour_arg(*v, "fill-pen"), fill = true; break;
     case C_LINE_WIDTH:
         line_width = v->type == T_INTEGER ? v->i : v->type == T_DECIMAL ? trunc_int(v->d) : 1;
         break;
-    case C_COLOR: fill_all(target, colour_of(*v)); break;
+    case C_COLOR: fill_all(target, colour_arg(*v, "color")); break;
     case C_FONT: cmd_font(*v); break;
     case C_SCALE: {
         double sx = 1, sy = 1;
@@ -368,6 +424,14 @@ void Run::step() {
 }
 
 }  // namespace
+
+Value draw_command_table() {
+    Value table = val_block((int)std::size(kCommands) * 4);
+    for (const Command& c : kCommands)
+        for (const char* field : {c.name, c.args, c.what, c.example})
+            ser_append_value(table.ser, field == c.name ? val_word(T_WORD, field) : val_string(field));
+    return table;
+}
 
 void draw_run(ImageRec* img, const Value& block) {
     if (!img || !img->pixels || (block.type != T_BLOCK && block.type != T_PAREN)) return;

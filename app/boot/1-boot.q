@@ -188,7 +188,8 @@
     do: native ["Evaluates a block, a script file, a text or a function." value /args arg /next]
     either: native [
         "Evaluates the first block when the condition is true, else the second."
-        condition true-block [block!] false-block [block!]
+        condition "Any value: only false and none are not true"
+        true-block [block!] "Evaluated when it is true" false-block [block!] "Evaluated when it is not"
     ]
     else: native ["Has no effect."]
     enbase: native [
@@ -215,7 +216,8 @@
     halt: native ["Stops evaluation."]
     if: native [
         "Evaluates a block when the condition is true."
-        condition then-block [block!] /else else-block [block!]
+        condition "Any value: only false and none are not true" then-block [block!] "Evaluated when it is true"
+        /else "Takes a second block, evaluated when it is not" else-block [block!] "The second block"
     ]
     in: native [
         "Answers the word bound to an object, or none."
@@ -254,11 +256,13 @@
         field [word! integer!] /set value
     ]
     parse: native [
-        "Matches a series against rules."
-        input [series!] rules [block! string! char! none!] /all /case
+        "Matches a series against a block of rules; /all and a text or character split it instead."
+        input [series!] "The text, binary or block to match"
+        rules [block! string! char! none!] "The rule block (help parse lists its words), or a delimiter"
+        /all "Spaces count: none are skipped between rules" /case "Letter case counts"
     ]
     prin: native ["Prints a value without a line break." value]
-    print: native ["Prints a value and a line break; a block is reduced first." value]
+    print: native ["Prints a value and a line break; a block is reduced first." value "What to print"]
     quit: native ["Ends the interpreter." /return "Ends with this exit status." value [integer!]]
     recycle: native ["Collects unused memory." /off /on /torture]
     reduce: native [
@@ -327,7 +331,13 @@
     close: native ["Closes a port." port [port!]]
     read: native [
         "Reads a file, a directory or a URL."
-        source [file! url! string! binary! block!] /binary /string /direct /no-wait /lines /part size [integer!] /with end-of-line [string! char!] /mode args /custom params /skip length [integer!]
+        source [file! url! string! binary! block!] "The file, directory (a block of names) or URL"
+        /binary "As a binary, byte for byte" /string "As text (the default)"
+        /direct "Accepted; reads at once" /no-wait "Accepted; reads at once" /lines "As a block of lines"
+        /part "Only the start of it" size [integer!] "How many bytes"
+        /with "Accepted; changes nothing" end-of-line [string! char!] "Not used"
+        /mode "Accepted; changes nothing" args "Not used" /custom "Accepted; changes nothing" params "Not used"
+        /skip "Accepted; changes nothing" length [integer!] "Not used"
     ]
     read-io: native [
         "Reads from a port into a buffer."
@@ -339,7 +349,14 @@
     ]
     write: native [
         "Writes a value to a file or a URL."
-        destination [file! url! port!] value /binary /string /direct /append /no-wait /lines /part size [integer!] /with end-of-line [string! char!] /allow access /mode args /custom params
+        destination [file! url! port!] "Where to write" value "What to write: text, a binary, or a block of lines"
+        /binary "Accepted; texts and binaries are written as they are" /string "Accepted; changes nothing"
+        /direct "Accepted; writes at once" /append "At the end of what the file holds"
+        /no-wait "Accepted; writes at once" /lines "Each value of a block on a line of its own"
+        /part "Only the start of it" size [integer!] "How many values or bytes"
+        /with "Accepted; changes nothing" end-of-line [string! char!] "Not used"
+        /allow "Accepted; changes nothing" access "Not used" /mode "Accepted; changes nothing" args "Not used"
+        /custom "Accepted; changes nothing" params "Not used"
     ]
     update: native ["Updates a port." port [port!]]
     query: native ["Answers the state of a port or file." target [file! url! port!] /clear]
@@ -374,7 +391,11 @@
     browse: native ["Opens a URL in the web browser." value /only]
     launch: native [
         "Runs a script in a new interpreter process."
-        value /reboot /uninstall /link url [url!] /quit /secure-cmd /as-is /install
+        value "The script file and its arguments; none starts a console"
+        /reboot "Accepted; changes nothing" /uninstall "Passes -u to the new process"
+        /link "Accepted; changes nothing" url [url!] "Not used" /quit "Accepted; changes nothing"
+        /secure-cmd "Accepted; changes nothing" /as-is "The value's words are passed as they are, unquoted"
+        /install "Passes -i to the new process"
     ]
     run: native ["Runs a file with the program for its kind." file [file! string!] /as suffix]
     set-browser-path: native ["Sets the web browser to use." path [file! string!]]

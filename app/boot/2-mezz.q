@@ -111,93 +111,170 @@ dump-obj: func [
     out
 ]
 
-help: func [
-    "Prints information about a word, a datatype, an object, or words containing a text."
-    'word /local value args refs found doc w help-line
-] [
-    help-line: func [word doc types] [
-        ajoin ["^-" mold word either doc [join " -- " doc] [""] either types [join " " mold types] [""]]
+; What help shows of a function: its own spec's descriptions first, then the table of
+; descriptions (system/manual), which also covers the natives and the words whose doc
+; strings a later definition lost, then the common meaning of an argument's name.
+ctx-help: context [
+    doc-in: func [
+        "The description of an item of a spec (of the spec itself for none), or none."
+        spec item /local pos
+    ] [
+        if not block? spec [return none]
+        pos: spec
+        if item [
+            if not pos: find spec item [return none]
+            pos: next pos
+            if block? pick pos 1 [pos: next pos]
+        ]
+        all [string? pick pos 1 pick pos 1]
     ]
+    entry: func ["The described spec of a word in the table, or none." word] [
+        select system/manual 'words word
+    ]
+    title: func ["The description of a function under a name, or none." word value] [
+        any [doc-in spec-of :value none doc-in entry word none]
+    ]
+    ; The arguments, then each refinement followed by its arguments: [item types text] each.
+    items: func [word value /local out described item] [
+        out: copy [] described: entry word
+        foreach item spec-of :value [
+            if /local = item [break]
+            case [
+                any [any-word? item refinement? item] [
+                    append/only out reduce [item types-in described item any [
+                        doc-in spec-of :value item doc-in described item
+                        select system/manual 'arguments item
+                    ]]
+                ]
+                all [block? item not empty? out] [poke last out 2 item]
+            ]
+        ]
+        out
+    ]
+    types-in: func ["The type block of an item of a spec, or none." spec item /local pos] [
+        all [block? spec pos: find spec item block? pick pos 2 pick pos 2]
+    ]
+    pad: func [text size] [head insert/dup tail copy text " " max 1 size - length? text]
+    item-text: func [item] [
+        ajoin [
+            mold first item either second item [join " " mold second item] [""]
+            either third item [join " -- " third item] [""]
+        ]
+    ]
+    show-function: func [word value /local list usage refined item] [
+        list: items word :value
+        usage: ajoin ["^-" word]
+        foreach item list [append append usage " " mold first item]
+        print "USAGE:"
+        print usage
+        print "DESCRIPTION:"
+        print join "^-" any [title word :value "(no description)"]
+        print ajoin ["^-" word " is a " type?/word :value " value."]
+        if all [not empty? list not refinement? first first list] [print "ARGUMENTS:"]
+        refined: false
+        foreach item list [
+            if all [not refined refinement? first item] [refined: true print "REFINEMENTS:"]
+            print join either all [refined not refinement? first item] ["^-^-"] ["^-"] item-text item
+        ]
+    ]
+    ; The dialects' words, from the tables their code reads.
+    show-dialect: func [word /local name args what example usage] [
+        switch word [
+            draw [
+                print "DRAW COMMANDS (values are read as written: compose or reduce the block to use words):"
+                foreach [name args what example] system/manual 'draw [
+                    print ajoin ["^-" pad ajoin [name " " args] 36 what "; e.g. " example]
+                ]
+            ]
+            parse [
+                print "RULES:"
+                foreach [name usage what] system/manual 'parse [print ajoin ["^-" pad usage 16 what]]
+            ]
+        ]
+    ]
+    line: func ["One line of a list of words." word text] [print [pad form word 16 any [text ""]]]
+    ; Functions by name or description, and every other word by name, sorted.
+    search: func [text /local found value described word] [
+        found: copy []
+        foreach word sort words-of system/words [
+            value: get/any in system/words word
+            described: all [any-function? :value title word :value]
+            if any [find form word text all [described find described text]] [
+                append found word
+                line word either any-function? :value [described] [join "a " type?/word :value]
+            ]
+        ]
+        if empty? found [print ["No word's name or description contains" mold text]]
+    ]
+    families: [
+        series! [string! binary! block! paren! path! set-path! get-path! lit-path! file! url! email! tag! issue! image! vector!]
+        any-string! [string! file! url! email! tag! issue!]
+        any-block! [block! paren! path! set-path! get-path! lit-path!]
+        any-word! [word! set-word! get-word! lit-word! refinement!]
+        number! [integer! decimal!]
+        any-function! [function! native! op! routine!]
+        any-path! [path! set-path! get-path! lit-path!]
+    ]
+    ; True when a type block names the datatype, or a family that holds it.
+    takes?: func [types name /local family] [
+        if not block? types [return false]
+        if find types name [return true]
+        foreach [family members] families [if all [find types family find members name] [return true]]
+        false
+    ]
+    takes-any?: func ["True when an argument takes the datatype." items name /local item] [
+        foreach item items [if takes? second item name [return true]]
+        false
+    ]
+    ; True when a description speaks of a value of the datatype ("Makes a pair ...").
+    names-type?: func [text name /local kind] [
+        kind: head remove back tail form name
+        all [text any [find text join "a " kind find text join "an " kind]]
+    ]
+    ; Functions with an argument of the datatype, and its conversion and test.
+    users-of: func [type /local name value word] [
+        name: to word! mold type
+        print [name "is a datatype. Functions that take it, make it, convert to it or test for it:"]
+        foreach word sort words-of system/words [
+            value: get/any in system/words word
+            if all [any-function? :value any [
+                word = to word! join "to-" head remove back tail form name
+                word = to word! join head remove back tail form name "?"
+                takes-any? items word :value name
+                names-type? title word :value name
+            ]] [line word title word :value]
+        ]
+    ]
+]
+
+help: func [
+    "Prints the description of a word, a datatype's functions, or every word whose name or description holds a text."
+    'word /local value
+] [
     if any [unset? get/any 'word none? :word] [
         print "QUARN 2 clone -- help"
-        print "  help word        show information about a word"
-        print "  help             this message"
-        print "  Type  help print  to try it."
+        print "  help word        describes a word: its arguments and refinements"
+        print {  help "text"      lists the words whose name or description holds the text}
+        print "  help string!     lists the functions that take, make or test a datatype"
+        print "  help draw        also lists the DRAW commands; help parse, the parse rules"
+        print "  what             lists every function with its description"
         exit
     ]
-    if string? :word [
-        found: copy []
-        foreach w words-of system/words [if find form w word [append found w]]
-        either empty? found [print ["No word contains" mold word]] [print form sort found]
-        exit
-    ]
+    if string? :word [ctx-help/search word exit]
     if not word? :word [print mold :word exit]
     if not value? word [print ajoin [word ": undefined"] exit]
     value: get/any word
-    if datatype? :value [
-        found: copy []
-        foreach w words-of system/words [
-            if all [value? in system/words w value = type? get/any in system/words w] [append found w]
+    case [
+        datatype? :value [ctx-help/users-of value]
+        object? :value [
+            print [word "is an object with these fields:"]
+            foreach line dump-obj value [print line]
         ]
-        print [word "is a datatype. Words holding such values:"]
-        print either empty? found ["    (none)"] [form sort found]
-        exit
-    ]
-    if object? :value [
-        print [word "is an object with these fields:"]
-        foreach line dump-obj value [print line]
-        exit
-    ]
-    if not any-function? :value [
-        print ajoin [word " is a " mold type? :value " value: " mold :value]
-        exit
-    ]
-    ; args: [word doc types] for each argument; refs: [refinement doc [its arguments]]
-    args: copy [] refs: copy []
-    foreach item spec-of :value [
-        if /local = item [break]
-        case [
-            refinement? item [append/only refs reduce [item none copy []]]
-            all [any-word? item empty? refs] [append/only args reduce [item none none]]
-            any-word? item [append/only third last refs reduce [item none none]]
-            string? item [
-                case [
-                    all [empty? refs empty? args] [doc: item]
-                    all [not empty? refs empty? third last refs] [poke last refs 2 item]
-                    not empty? refs [poke last third last refs 2 item]
-                    true [poke last args 2 item]
-                ]
-            ]
-            block? item [
-                case [
-                    empty? refs [if not empty? args [poke last args 3 item]]
-                    not empty? third last refs [poke last third last refs 3 item]
-                ]
-            ]
+        any-function? :value [
+            ctx-help/show-function word :value
+            ctx-help/show-dialect word
         ]
-    ]
-    w: ajoin ["USAGE:^/^-" word]
-    foreach a args [append append w " " mold first a]
-    foreach r refs [
-        append append w " " mold first r
-        foreach a third r [append append w " " mold first a]
-    ]
-    print w
-    print "DESCRIPTION:"
-    if doc [print join "^-" doc]
-    print ajoin ["^-" word " is a " type?/word :value " value."]
-    found: false
-    foreach a args [if any [second a third a] [found: true]]
-    if found [
-        print "ARGUMENTS:"
-        foreach a args [print help-line first a second a third a]
-    ]
-    if not empty? refs [
-        print "REFINEMENTS:"
-        foreach r refs [
-            print help-line first r second r none
-            foreach a third r [print join "^-" help-line first a second a third a]
-        ]
+        true [print ajoin [word " is a " mold type? :value " value: " mold :value]]
     ]
     exit
 ]
@@ -214,11 +291,9 @@ source: func ["Prints the source of a function." 'word /local value] [
     exit
 ]
 
-what: func ["Lists every function with the first line of its description." /local value] [
+what: func ["Lists every function with its description." /local value word] [
     foreach word sort words-of system/words [
-        if any-function? value: get/any in system/words word [
-            print [head insert/dup tail form word " " 16 - length? form word  any [title-of :value ""]]
-        ]
+        if any-function? value: get/any in system/words word [ctx-help/line word ctx-help/title word :value]
     ]
     exit
 ]

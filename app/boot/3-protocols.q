@@ -24,6 +24,15 @@ net-utils: make object! [
         ]
         out
     ]
+    break-lines: func ["Breaks a text into lines of at most width characters." text [string!] width [integer!] /local out] [
+        out: copy ""
+        while [not tail? text] [
+            append out copy/part text width
+            text: skip text width
+            if not tail? text [append out newline]
+        ]
+        out
+    ]
     ; Adds (or replaces) the handler of a scheme in system/schemes.
     net-install: func [
         "Registers a scheme handler with its default port."
@@ -211,23 +220,159 @@ build-attach-body: func [
             "^/--" boundary "^/Content-Type: application/octet-stream; name=^"" name "^"^/"
             "Content-Transfer-Encoding: base64^/"
             "Content-Disposition: attachment; filename=^"" name "^"^/^/"
-            enbase to binary! data "^/"
+            net-utils/break-lines enbase to binary! data 76 "^/"
         ]
     ]
     append out ajoin ["^/--" boundary "--^/"]
 ]
 
-; ---- Scheme handlers ---------------------------------------------------------------------
+; ---- Talking to servers ------------------------------------------------------------------
 
-; This build has no TCP transport: a handler that would need one says so by raising a
-; no-transport error naming it, instead of failing quietly.
+; A handler reads a server's replies line by line from the text that has arrived, kept in
+; the port's locals. Lines and replies are bounded, so a server cannot make us hold more
+; than it should; a server that stops answering runs into the port's time-out.
+net-utils: make net-utils [
+    max-line: 65536          ; bytes in one line of a reply
+    max-reply: 16777216      ; bytes in one whole reply (a message, a file, a listing)
+    connect: func [
+        "Opens a TCP connection to a host and port (TLS with /secure)."
+        host [string!] port-id [integer!] /secure /local port
+    ] [
+        port: open to url! ajoin [either secure ["ssl://"] ["tcp://"] host ":" port-id]
+        port/locals: copy ""
+        port
+    ]
+    read-line: func [
+        "Answers the next line of a port without its line end; none at the end of the stream."
+        port /local pos line data
+    ] [
+        forever [
+            if pos: find port/locals newline [
+                line: copy/part port/locals pos
+                remove/part port/locals next pos
+                if cr = last line [remove back tail line]
+                return line
+            ]
+            if max-line < length? port/locals [net-error "a reply line is too long"]
+            if none? data: copy port [
+                if empty? port/locals [return none]
+                line: copy port/locals
+                clear port/locals
+                return line
+            ]
+            append port/locals data
+        ]
+    ]
+    read-all: func ["Answers everything a port sends until it closes." port /local out data] [
+        out: copy port/locals
+        clear port/locals
+        while [data: copy port] [
+            append out data
+            if max-reply < length? out [net-error "a reply is too long"]
+        ]
+        out
+    ]
+    read-dotted: func [
+        "Answers the lines up to a line holding a dot alone, dots doubled at line starts undone."
+        port /local out line
+    ] [
+        out: copy ""
+        forever [
+            if none? line: read-line port [net-error "the server closed the connection in a reply"]
+            if line = "." [return out]
+            if find/match line "." [remove line]
+            append append out line newline
+            if max-reply < length? out [net-error "a reply is too long"]
+        ]
+    ]
+    read-bytes: func ["Answers the next count bytes of a port as a string." port count [integer!] /local data out] [
+        if count > max-reply [net-error "a reply is too long"]
+        while [count > length? port/locals] [
+            if none? data: copy port [net-error "the server closed the connection in a reply"]
+            append port/locals data
+        ]
+        out: copy/part port/locals count
+        remove/part port/locals count
+        out
+    ]
+    no-breaks: func ["Raises an error when a text would break a command line." text] [
+        text: form text
+        if any [find text cr find text newline] [net-error "a line break inside a command"]
+        text
+    ]
+    reply: func [
+        "Reads a reply (with its continuation lines); raises an error unless it starts with one of the codes."
+        port codes [string!] /local line all-lines
+    ] [
+        all-lines: copy ""
+        forever [
+            if none? line: read-line port [net-error "the server closed the connection"]
+            net-log ["<" line]
+            append append all-lines line newline
+            if any [4 > length? line #"-" <> pick line 4 not integer? attempt [to integer! copy/part line 3]] [break]
+        ]
+        if any [empty? line not find codes first line] [net-error reform ["the server refused:" line]]
+        all-lines
+    ]
+    command: func [
+        "Sends a command line and reads its reply (see reply); /secret keeps it out of the trace."
+        port line codes [string!] /secret
+    ] [
+        line: no-breaks line
+        net-log either secret [[">" "(credentials)"]] [[">" line]]
+        insert port join line crlf
+        reply port codes
+    ]
+    data-text: func [
+        "Forms a message for the DATA command: CRLF line ends, leading dots doubled."
+        text [string!]
+    ] [
+        text: deline copy text
+        if find/match text "." [insert text "."]
+        replace/all text "^/." "^/.."
+        if newline <> last text [append text newline]
+        replace/all text "^/" crlf
+    ]
+    mail-text: func [
+        "Forms a header object and a body as one message (see data-text)."
+        hdr [object!] body [string!] /local out value word
+    ] [
+        out: copy ""
+        foreach word words-of hdr [
+            if all [word <> 'content value: get in hdr word] [
+                append out ajoin [word ": " replace/all replace/all form value "^M" " " "^/" " " newline]
+            ]
+        ]
+        data-text append append out newline body
+    ]
+    guard-password: func [
+        "Raises an error unless a password may go over a port: TLS, or this machine itself."
+        port
+    ] [
+        if all [port/scheme <> 'ssl not find ["127.0.0.1" "::1" "localhost"] port/host] [
+            net-error reform ["the server" port/host "offers no TLS: the password is not sent"]
+        ]
+    ]
+    host-port: func [
+        "Answers the host and port of a URL spec, or of a host:port text."
+        spec default-port [integer!] /local host pos
+    ] [
+        if none? spec [net-error "no host given"]
+        if object? spec [return reduce [any [spec/host net-error "no host given"] any [spec/port-id default-port]]]
+        host: form spec
+        either pos: find host ":" [reduce [copy/part host pos to integer! next pos]] [reduce [host default-port]]
+    ]
+]
+
+; Each handler serves read (and write) of its URLs through read-url (write-url); the
+; interpreter's read and write call them. A handler without them answers no-transport.
 Root-Protocol: make object! [
     scheme: 'root
     port-id: 0
     port-flags: 0
     passive: false
     transport: "TCP"
-    no-transport: func ["Raises the error for the missing transport." port] [
+    no-transport: func ["Raises the error for a missing transport." port] [
         make error! reduce ['script 'no-transport transport scheme]
     ]
     init: func ["Fills the port spec from a URL." port spec] [
@@ -235,40 +380,274 @@ Root-Protocol: make object! [
         if none? spec/port-id [spec/port-id: port-id]
         spec
     ]
-    open: func ["Opens the connection." port] [no-transport port]
-    close: func ["Closes the connection." port] [none]
-    read: func ["Reads from the connection." port data] [no-transport port]
-    write: func ["Writes to the connection." port data] [no-transport port]
+    connect: func ["Opens the connection a URL spec names." spec /local where] [
+        where: net-utils/host-port spec port-id
+        net-utils/connect first where second where
+    ]
+    open: func ["Opens the connection." port] [connect port]
+    close: func ["Closes the connection." port] [system/words/close port]
+    read: func ["Reads from the connection." port data] [net-utils/read-all port]
+    write: func ["Writes to the connection." port data] [insert port data]
     open-check: close-check: write-check: none
 ]
 
-do has [name port-id] [
-    foreach [name port-id] [
-        finger 79 whois 43 daytime 13 smtp 25 esmtp 25 pop 110 imap 143 ftp 21 nntp 119
-    ] [
-        net-utils/net-install name Root-Protocol port-id
+; One question, one answer, then the server closes.
+Ask-Protocol: make Root-Protocol [
+    question: func ["The line sent for a URL spec." spec] [""]
+    read-url: func ["Asks the server of a URL and answers its reply." url /local spec port] [
+        spec: init none url
+        port: connect spec
+        insert port join net-utils/no-breaks question spec crlf
+        also net-utils/read-all port system/words/close port
     ]
 ]
+; finger://user@host asks about the user (nobody: the users of the host).
+net-utils/net-install 'finger make Ask-Protocol [question: func [spec] [any [spec/user spec/target ""]]] 79
+; whois://name@server (or whois://server/name) asks about the name.
+net-utils/net-install 'whois make Ask-Protocol [question: func [spec] [any [spec/user spec/target ""]]] 43
+; daytime://host answers the server's time as text; nothing is asked.
+net-utils/net-install 'daytime make Ask-Protocol [
+    read-url: func [url /local port] [
+        port: connect init none url
+        also net-utils/read-all port system/words/close port
+    ]
+] 13
+
+net-utils/net-install 'smtp make Root-Protocol [
+    ; Sends one message text to the recipients through the server set with set-net.
+    ; STARTTLS is used whenever the server offers it; credentials go only over TLS.
+    deliver: func [from [email!] recipients [block!] text [string!] /local d port answer who rcpt] [
+        d: system/schemes/default
+        port: connect any [d/host "localhost"]
+        net-utils/reply port "2"
+        who: any [attempt [system/words/read dns://] "localhost"]
+        answer: net-utils/command port join "EHLO " who "2"
+        if all [find answer "STARTTLS" port/scheme = 'tcp] [
+            net-utils/command port "STARTTLS" "2"
+            set-modes port [secure: true]
+            net-utils/command port join "EHLO " who "2"
+        ]
+        if d/user [
+            if port/scheme <> 'ssl [net-error "the SMTP server offers no TLS: the password is not sent"]
+            net-utils/command/secret port join "AUTH PLAIN " enbase rejoin [#{00} d/user #{00} d/pass] "2"
+        ]
+        net-utils/command port ajoin ["MAIL FROM:<" from ">"] "2"
+        foreach rcpt recipients [net-utils/command port ajoin ["RCPT TO:<" rcpt ">"] "2"]
+        net-utils/command port "DATA" "3"
+        insert port text
+        net-utils/command port "." "2"
+        attempt [net-utils/command port "QUIT" "2"]
+        system/words/close port
+    ]
+] 25
+net-utils/net-install 'esmtp system/schemes/smtp 25
+
+; pop://user:pass@host answers the messages of the mailbox (a block of strings);
+; pop://user:pass@host/N the message numbered N.
+net-utils/net-install 'pop make Root-Protocol [
+    read-url: func [url /local spec port count out] [
+        spec: init none url
+        port: connect spec
+        net-utils/reply port "+"
+        if all [attempt [net-utils/command port "CAPA" "+"] find net-utils/read-dotted port "STLS"] [
+            net-utils/command port "STLS" "+"
+            set-modes port [secure: true]
+        ]
+        net-utils/guard-password port
+        net-utils/command port join "USER " any [spec/user ""] "+"
+        net-utils/command/secret port join "PASS " any [spec/pass ""] "+"
+        out: either spec/target [
+            net-utils/command port join "RETR " to integer! spec/target "+"
+            net-utils/read-dotted port
+        ] [
+            count: to integer! second net-utils/split-text trim net-utils/command port "STAT" "+" " "
+            collect [
+                repeat n count [
+                    net-utils/command port join "RETR " n "+"
+                    keep net-utils/read-dotted port
+                ]
+            ]
+        ]
+        attempt [net-utils/command port "QUIT" "+"]
+        system/words/close port
+        out
+    ]
+] 110
+
+; imap://user:pass@host/mailbox answers the messages of the mailbox (INBOX when none is
+; named) as a block of strings.
+net-utils/net-install 'imap make Root-Protocol [
+    tag: 0
+    quoted: func [text] [ajoin [{"} replace/all replace/all net-utils/no-breaks text "\" "\\" {"} {\"} {"}]]
+    ; Sends a tagged command; answers the untagged lines before the tagged reply.
+    ask: func [port line /secret /local id out reply pos] [
+        id: join "a" tag: tag + 1
+        net-log either secret [[">" id "(credentials)"]] [[">" id line]]
+        insert port ajoin [id " " net-utils/no-breaks line crlf]
+        out: copy []
+        forever [
+            if none? reply: net-utils/read-line port [net-error "the server closed the connection"]
+            if find/match reply join id " " [
+                if not find/match reply join id " OK" [net-error reform ["the server refused:" reply]]
+                return out
+            ]
+            ; A literal {n} at the end of a line: its n bytes follow.
+            if all [#"}" = last reply pos: find/last reply "{"] [
+                append reply net-utils/read-bytes port to integer! copy/part next pos back tail reply
+            ]
+            append out reply
+        ]
+    ]
+    read-url: func [url /local spec port count messages text pos n] [
+        spec: init none url
+        tag: 0
+        port: connect spec
+        net-utils/reply port "*"
+        if find any [attempt [form ask port "CAPABILITY"] ""] "STARTTLS" [
+            ask port "STARTTLS"
+            set-modes port [secure: true]
+        ]
+        net-utils/guard-password port
+        ask/secret port ajoin ["LOGIN " quoted any [spec/user ""] " " quoted any [spec/pass ""]]
+        count: 0
+        foreach line ask port join "SELECT " quoted any [spec/target "INBOX"] [
+            if find line " EXISTS" [count: to integer! second net-utils/split-text line " "]
+        ]
+        messages: collect [
+            repeat n count [
+                foreach line ask port ajoin ["FETCH " n " BODY[]"] [
+                    if all [pos: find line "}" find line "FETCH"] [keep copy next pos]
+                ]
+            ]
+        ]
+        attempt [ask port "LOGOUT"]
+        system/words/close port
+        messages
+    ]
+] 143
+
+; ftp://user:pass@host/path reads a file, or the listing of a directory (a path ending in
+; a slash); write puts a file. Passive mode; the data connection goes to the host of the
+; URL whatever address the server names.
+net-utils/net-install 'ftp make Root-Protocol [
+    login: func [spec /local port] [
+        port: connect spec
+        net-utils/reply port "2"
+        if spec/pass [net-utils/guard-password port]
+        net-utils/command port join "USER " any [spec/user "anonymous"] "23"
+        net-utils/command/secret port join "PASS " any [spec/pass "anonymous@"] "2"
+        net-utils/command port "TYPE I" "2"
+        port
+    ]
+    data-port: func [spec port /local reply numbers] [
+        reply: net-utils/command port "PASV" "2"
+        numbers: any [find/tail reply "(" ""]
+        numbers: net-utils/split-text copy/part numbers any [find numbers ")" tail numbers] ","
+        if 6 > length? numbers [net-error "the FTP server gave no passive address"]
+        net-utils/connect spec/host (256 * to integer! numbers/5) + to integer! numbers/6
+    ]
+    target-of: func [spec] [join any [spec/path ""] any [spec/target ""]]
+    read-url: func [url /local spec port data out] [
+        spec: init none url
+        port: login spec
+        data: data-port spec port
+        net-utils/command port join either spec/target ["RETR /"] ["LIST /"] target-of spec "1"
+        out: net-utils/read-all data
+        system/words/close data
+        net-utils/reply port "2"
+        attempt [net-utils/command port "QUIT" "2"]
+        system/words/close port
+        out
+    ]
+    write-url: func [url value /local spec port data] [
+        spec: init none url
+        if none? spec/target [net-error "ftp: no file name to write"]
+        port: login spec
+        data: data-port spec port
+        net-utils/command port join "STOR /" target-of spec "1"
+        insert data value
+        system/words/close data
+        net-utils/reply port "2"
+        attempt [net-utils/command port "QUIT" "2"]
+        system/words/close port
+        url
+    ]
+] 21
+
+; nntp://host answers the names of the server's groups; nntp://host/group the numbers of
+; the group's articles.
+net-utils/net-install 'nntp make Root-Protocol [
+    read-url: func [url /local spec port out] [
+        spec: init none url
+        port: connect spec
+        net-utils/reply port "2"
+        out: collect [
+            either spec/target [
+                net-utils/command port join "LISTGROUP " spec/target "2"
+                foreach line net-utils/split-text net-utils/read-dotted port newline [keep to integer! line]
+            ] [
+                net-utils/command port "LIST" "2"
+                foreach line net-utils/split-text net-utils/read-dotted port newline [
+                    keep first net-utils/split-text line " "
+                ]
+            ]
+        ]
+        attempt [net-utils/command port "QUIT" "2"]
+        system/words/close port
+        out
+    ]
+] 119
+
 net-utils/net-install 'http make Root-Protocol [
     user-agent: reform ["QUARN" system/product system/version]
 ] 80
 net-utils/net-install 'https make system/schemes/http [transport: "TLS"] 443
 
 send: func [
-    "Sends an e-mail message (needs the SMTP transport, which this build does not have)."
+    "Sends an e-mail message through the SMTP server set with set-net."
     address [email! block!] message
     /only "One message to all" /header "Header object" header-obj [object!]
     /attach "Files to attach" files [block! file!] /subject "Subject line" subj [string!]
     /show "Show every recipient" /log "Print progress"
+    /local from to-list hdr body boundary
 ] [
-    if none? system/user/email [net-error "set-net: no sender address is set"]
-    system/schemes/smtp/open none
+    if none? from: system/user/email [net-error "set-net: no sender address is set"]
+    to-list: either block? address [address] [reduce [address]]
+    hdr: make any [header-obj system/standard/email] []
+    hdr/From: any [hdr/From form from]
+    hdr/Subject: any [subj hdr/Subject copy/part form message any [find form message newline 60]]
+    hdr/Date: any [hdr/Date to-idate now]
+    body: form message
+    if attach [
+        boundary: ajoin ["--QUARN-part-" enbase/base checksum/method form now/precise 'md5 16]
+        hdr/MIME-Version: "1.0"
+        hdr/Content-Type: ajoin ["multipart/mixed; boundary=^"" boundary "^""]
+        body: build-attach-body body either block? files [files] [reduce [files]] boundary
+    ]
+    either only [
+        if none? hdr/To [
+            hdr/To: form first to-list
+            foreach a next to-list [append append hdr/To ", " a]
+        ]
+        if log [print ["Sending to" length? to-list "recipients"]]
+        system/schemes/smtp/deliver from to-list net-utils/mail-text hdr body
+    ] [
+        foreach a to-list [
+            hdr/To: either show [form to-list] [form a]
+            if log [print ["Sending to" a]]
+            system/schemes/smtp/deliver from reduce [a] net-utils/mail-text hdr body
+        ]
+    ]
 ]
+
 resend: func [
-    "Sends a message on to another address (needs the SMTP transport)."
-    to [email! block!] from [email!] message [string! object!]
+    "Sends a message on, unchanged, to other addresses."
+    to [email! block!] from [email!] message [string! object!] /local text
 ] [
-    system/schemes/smtp/open none
+    text: either object? message [net-utils/mail-text message any [message/content ""]] [
+        net-utils/data-text message
+    ]
+    foreach a either block? to [to] [reduce [to]] [system/schemes/smtp/deliver from reduce [a] text]
 ]
 
 system/standard/email: make system/standard/email [

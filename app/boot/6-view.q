@@ -65,11 +65,11 @@ set 'open-events func ["Prepares the event port"] [
 
 set 'view func [
     "Shows a window face (or a layout block) and, unless /new, waits for its events"
-    view-face [object! block!]
+    view-face [object! block!] "The window face, or a layout block to make it from"
     /new "Another window beside the open ones"
-    /offset xy [pair!] "Where the window goes on the screen"
-    /options opts "Window options such as resize"
-    /title text [string!] "The window's title"
+    /offset "Places the window" xy [pair!] "Where the window goes on the screen"
+    /options "Sets window options" opts "Window options such as resize"
+    /title "Sets the title" text [string!] "The window's title"
     /local screen
 ][
     screen: system/view/screen-face

@@ -259,6 +259,17 @@ refresh-face: func [face /local redraw] [
 ; ---------------------------------------------------------------------------
 ; VID: the styles, the facets that vary them and the layout dialect that places them.
 
+; Code and words from a layout block are evaluated through these, whose frames hold no
+; word a user would pick, so that the dialect's own local words never shadow the user's.
+vid-do: func ["Evaluates a layout's code" vid-code] [do vid-code]
+vid-set: func ["Sets a word a layout names" vid-word vid-value] [set vid-word :vid-value]
+vid-make: func ["Makes an object from a layout's block" vid-proto vid-spec] [make vid-proto vid-spec]
+vid-action: func ["Makes a face's action from a layout's block" vid-body] [func [face value] vid-body]
+vid-get: func ["The value of a word a layout names" vid-word] [
+    if not value? vid-word [make error! reform ["VID: unknown word or misplaced value:" vid-word]]
+    get vid-word
+]
+
 system/view/vid: make system/view/vid [
     verbose: false
 
@@ -268,7 +279,7 @@ system/view/vid: make system/view/vid [
         edge: none
         text: none
         size: 100x100
-        font: make face/font [name: "sans" size: 12 color: 0.0.0 align: 'left valign: 'top shadow: none]
+        font: make face/font [name: "Arial" size: 12 color: 0.0.0 align: 'left valign: 'top shadow: none]
         para: make face/para [origin: 2x2 margin: 2x2 wrap?: false]
         style: none
         state: none
@@ -327,16 +338,16 @@ system/view/vid: make system/view/vid [
             wrap [face/para/wrap?: true]
             no-wrap [face/para/wrap?: false]
             hide [face/hide?: true]
-            font [face/font: make face/font v specs: next specs]
-            para [face/para: make face/para v specs: next specs]
-            edge [face/edge: make any [face/edge system/standard/face/edge] v specs: next specs]
-            effect [face/effect: either word? v [get v] [copy v] specs: next specs]
-            feel [face/feel: make face/feel v specs: next specs]
+            font [face/font: vid-make face/font v specs: next specs]
+            para [face/para: vid-make face/para v specs: next specs]
+            edge [face/edge: vid-make any [face/edge system/standard/face/edge] v specs: next specs]
+            effect [face/effect: either word? v [vid-get v] [copy v] specs: next specs]
+            feel [face/feel: vid-make face/feel v specs: next specs]
             rate [face/rate: v specs: next specs]
-            data [face/data: either word? v [get v] [v] specs: next specs]
+            data [face/data: either word? v [vid-get v] [v] specs: next specs]
             font-size [face/font/size: v specs: next specs]
             font-name [face/font/name: v specs: next specs]
-            font-color [face/font/color: either word? v [get v] [v] specs: next specs]
+            font-color [face/font/color: either word? v [vid-get v] [v] specs: next specs]
             of [face/related: v specs: next specs]
             keycode [face/keycode: v specs: next specs]
         ]
@@ -353,13 +364,10 @@ system/view/vid: make system/view/vid [
         while [not tail? specs] [
             v: first specs specs: next specs
             either all [word? v find facet-words v] [
-                either v = 'with [face: make face first specs specs: next specs] [specs: facet-word face v specs]
+                either v = 'with [face: vid-make face first specs specs: next specs] [specs: facet-word face v specs]
             ] [
-                if word? v [
-                    if not value? v [make error! reform ["VID: unknown word or misplaced value:" v]]
-                    v: get v
-                ]
-                if paren! = type? :v [v: do v]
+                if word? v [v: vid-get v]
+                if paren! = type? :v [v: vid-do v]
                 switch type?/word v [
                     string! [append texts copy v]
                     pair! [face/size: v]
@@ -380,9 +388,17 @@ system/view/vid: make system/view/vid [
         face
     ]
 
-    take-actions: func [face acts] [
-        face/action: func [face value] first acts
-        if second acts [face/alt-action: func [face value] second acts]
+    take-actions: func [face acts /local sub f] [
+        ; A panel's block is a layout of its own, not an action.
+        if flag-face? face panel [
+            sub: layout/origin first acts 4x4
+            face/pane: sub/pane
+            foreach f face/pane [f/parent-face: face]
+            if face/size = -1x-1 [face/size: sub/size]
+            exit
+        ]
+        face/action: vid-action first acts
+        if second acts [face/alt-action: vid-action second acts]
     ]
 
     ; Sizes left as -1 follow the text: its measure plus the paragraph's and edge's room.
@@ -428,34 +444,18 @@ system/view/vid: make system/view/vid [
             v: first specs specs: next specs
             case [
                 set-word? v [name: v]
-                paren! = type? :v [do v]
+                paren! = type? :v [vid-do v]
                 find layout-words v [specs: layout-word state v specs]
                 style-face? v state/styles [
                     set [facets specs] facets-of specs state/styles
                     made: build-face select state/styles v facets state/keep
-                    if made/style = 'panel [fill-panel made facets state]
                     place state made
                     append pane made
-                    if name [set name made name: none]
+                    if name [vid-set name made name: none]
                 ]
                 true [make error! reform ["VID: unknown word or misplaced value:" mold v]]
             ]
         ]
-    ]
-
-    ; A panel's block facet is a layout of its own, not an action.
-    fill-panel: func [face facets state /local sub f c] [
-        foreach f facets [
-            if block? f [
-                sub: layout/styles/tight f state/styles
-                face/pane: sub/pane
-                foreach c face/pane [c/parent-face: face]
-                if face/size = -1x-1 [face/size: sub/size]
-                face/action: none
-                exit
-            ]
-        ]
-        if face/size = -1x-1 [face/size: 100x100]
     ]
 
     ; Puts a face where the layout stands and moves on in the layout's direction.
@@ -510,7 +510,7 @@ system/view/vid: make system/view/vid [
                 insert state/styles reduce [made/style made]
             ]
             styles [append state/styles v specs: next specs]
-            do [do v specs: next specs]
+            do [vid-do v specs: next specs]
         ]
         specs
     ]
@@ -613,8 +613,12 @@ set 'layout func [
     svv/lay-out specs state
     panel/size: either size [pane-size] [max 1x1 state/far + state/origin]
     if offset [panel/offset: where]
+    ; A backdrop fills the panel, and its colour is the window's too.
     foreach f panel/pane [
-        if flag-face? f backdrop [f/size: panel/size f/offset: 0x0]
+        if flag-face? f backdrop [
+            f/size: panel/size f/offset: 0x0
+            if f/color [panel/color: f/color]
+        ]
     ]
     panel
 ]
@@ -942,7 +946,7 @@ svv/vid-feel: svvf: make object! [
             if all [action = 'down not face/data] [
                 if object? face/parent-face [
                     foreach f face/parent-face/pane [
-                        if all [object? f not same? f face same? f/feel face/feel f/related = face/related f/data] [
+                        if all [object? f not same? f face flag-face? f radio f/related = face/related f/data] [
                             f/data: false
                             refresh-face f
                         ]
@@ -1203,9 +1207,9 @@ svv/style-sheet: [
 
     check: face 16x16 edge [size: 1x1 color: 100.100.100] with [access: ctx-access/data color: white data: false feel: svvf/check]
     check-mark: check
-    radio: face 16x16 with [access: ctx-access/data data: false feel: svvf/radio]
+    radio: face 16x16 with [flags: [radio] access: ctx-access/data data: false feel: svvf/radio]
     check-line: face -1x20 with [access: ctx-access/data data: false feel: svvf/check-line para: make para [origin: 22x3 margin: 2x2]]
-    radio-line: face -1x20 with [access: ctx-access/data data: false feel: svvf/radio-line para: make para [origin: 22x3 margin: 2x2]]
+    radio-line: face -1x20 with [flags: [radio] access: ctx-access/data data: false feel: svvf/radio-line para: make para [origin: 22x3 margin: 2x2]]
     led: face 12x12 edge [size: 1x1 color: 60.60.60] with [access: ctx-access/data data: false feel: svvf/led]
 
     field: face 200x24 edge [size: 1x1 color: 110.120.130]
@@ -1217,7 +1221,7 @@ svv/style-sheet: [
     scroller: slider with [ratio: 0.1]
     progress: face 200x16 with [access: ctx-access/data data: 0 feel: svvf/progress]
 
-    panel: face -1x-1 with [color: none]
+    panel: face -1x-1 with [color: none flags: [panel]]
     list: face 200x150 edge [size: 1x1 color: 110.120.130]
         with [access: ctx-access/list color: white data: none state: 0 picked: none feel: svvf/list]
     anim: image with [frames: none rate: 10 feel: svvf/anim

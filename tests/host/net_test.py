@@ -150,10 +150,10 @@ def main():
         check("http: a 5 MB body and a body without a length arrive byte for byte",
               got == BIG and chunks == BIG[:300000], "%d %d bytes %s" % (len(got), len(chunks), err))
 
-        lines, err, took = run('probe read http://127.0.0.1:%d/ probe read ftp://127.0.0.1:%d/big '
+        lines, err, took = run('probe read http://127.0.0.1:%d/ probe read gopher://127.0.0.1:%d/big '
                                'probe read file:///etc/hostname probe read http://'
                                % (refused_port(), http_port))
-        check("refused port, ftp://, file:// and a bad URL give none! at once",
+        check("refused port, a scheme with no handler, file:// and a bad URL give none! at once",
               lines[:4] == ["none"] * 4 and took < 10, "\n".join(lines) + err)
 
         s, held = silent_server()
