@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,7 +47,9 @@ struct Conn {
     std::string host;  // for messages: never the user or password of a URL
 };
 
-std::unordered_map<int64_t, Conn> conns;
+// Shared, so that a connection closed while one of its waits runs window events (a feel
+// closing the port) stays valid memory: its fd is -1 and the next use fails cleanly.
+std::unordered_map<int64_t, std::shared_ptr<Conn>> conns;
 int64_t last_id = 0;  // numbers are never reused, so a stale port cannot reach a new socket
 
 // Q2_NET_TIMEOUT (seconds) lowers the limits, so that tests need not wait for them.
@@ -260,7 +263,7 @@ Value register_conn(Conn c, const char* scheme, const Value& url, int port) {
     int64_t id = ++last_id;
     std::string host = c.host;
     bool listening = c.listening;
-    conns.emplace(id, std::move(c));
+    conns.emplace(id, std::make_shared<Conn>(std::move(c)));
     GcPause pause;
     Value p = host_port_object(scheme, url, true);
     Frame* f = p.obj;
@@ -276,15 +279,10 @@ int64_t conn_id(const Value& port) {
     return id && id->type == T_INTEGER ? id->i : 0;
 }
 
-Conn* find_conn(const Value& port) {
+std::shared_ptr<Conn> open_conn(const Value& port) {
     auto it = conns.find(conn_id(port));
-    return it == conns.end() ? nullptr : &it->second;
-}
-
-Conn& open_conn(const Value& port) {
-    Conn* c = find_conn(port);
-    if (!c) raise_typed_error("access", "not-open", "network port", nullptr, nullptr);
-    return *c;
+    if (it == conns.end()) raise_typed_error("access", "not-open", "network port", nullptr, nullptr);
+    return it->second;
 }
 
 // ---- Sending and receiving ---------------------------------------------------------------
@@ -378,19 +376,22 @@ bool net_open(const Value& spec, bool binary, Value* out) {
 void net_close(const Value& port) {
     auto it = conns.find(conn_id(port));
     if (it != conns.end()) {
-        Conn& c = it->second;
+        Conn& c = *it->second;
         if (c.ssl) {
             SSL_shutdown(c.ssl);  // one notice, not waited for
             SSL_free(c.ssl);
+            c.ssl = nullptr;
         }
         close(c.fd);
+        c.fd = -1;
         conns.erase(it);
     }
     if (Value* state = frm_find(port.obj, "state")) *state = val_none();
 }
 
 void net_start_tls(const Value& port) {
-    Conn& c = open_conn(port);
+    std::shared_ptr<Conn> held = open_conn(port);
+    Conn& c = *held;
     if (c.listening) fail("cannot-open", "TLS on a listening port");
     if (c.ssl) return;
     c.ssl = tls_handshake(c.fd, c.host);
@@ -398,7 +399,8 @@ void net_start_tls(const Value& port) {
 }
 
 void net_send(const Value& port, const Value& data) {
-    Conn& c = open_conn(port);
+    std::shared_ptr<Conn> held = open_conn(port);
+    Conn& c = *held;
     if (c.listening) fail("write-error", "a listening port");
     if (data.type == T_STRING || data.type == T_BINARY) {
         send_bytes(c, val_text(data), (size_t)val_len(data));
@@ -413,7 +415,8 @@ void net_send(const Value& port, const Value& data) {
 
 void net_receive(const Value& port, int64_t limit, Value* out) {
     *out = val_none();
-    Conn& c = open_conn(port);
+    std::shared_ptr<Conn> held = open_conn(port);
+    Conn& c = *held;
     if (c.listening) fail("read-error", "a listening port");
     if (limit == 0) {
         *out = c.binary ? val_binary(nullptr, 0) : val_string("");
@@ -440,13 +443,13 @@ void net_receive(const Value& port, int64_t limit, Value* out) {
 }
 
 void net_accept(const Value& port, Value* out) {
-    Conn& l = open_conn(port);
+    std::shared_ptr<Conn> held = open_conn(port);
+    Conn& l = *held;
     if (!l.listening) fail("read-error", "not a listening port");
-    int lfd = l.fd;
     for (;;) {
         sockaddr_storage ss{};
         socklen_t len = sizeof ss;
-        int fd = accept4(lfd, (sockaddr*)&ss, &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = accept4(l.fd, (sockaddr*)&ss, &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             FdGuard g{fd};
             int on = 1;
@@ -473,7 +476,7 @@ void net_accept(const Value& port, Value* out) {
         }
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) fail("read-error", "accept");
-        wait_fd(lfd, POLLIN, -1);
+        wait_fd(l.fd, POLLIN, -1);
     }
 }
 
@@ -481,9 +484,9 @@ Value net_wait(const Value* ports, int n, double secs) {
     std::vector<pollfd> fds;
     std::vector<int> which;
     for (int i = 0; i < n; i++) {
-        Conn& c = open_conn(ports[i]);
-        if (ready_to_read(c)) return ports[i];
-        fds.push_back({c.fd, POLLIN, 0});
+        std::shared_ptr<Conn> c = open_conn(ports[i]);
+        if (ready_to_read(*c)) return ports[i];
+        fds.push_back({c->fd, POLLIN, 0});
         which.push_back(i);
     }
     if (fds.empty()) {

@@ -383,7 +383,11 @@ system/view/vid: make system/view/vid [
             ]
         ]
         if not empty? texts [face/text: first texts face/texts: texts]
-        if not empty? colors [face/color: first colors face/colors: colors]
+        ; A text style's colour is its text's; any other face's is its background's.
+        if not empty? colors [
+            either flag-face? face text [face/font/color: first colors] [face/color: first colors]
+            face/colors: colors
+        ]
         if not empty? acts [take-actions face acts]
         face
     ]
@@ -1118,6 +1122,61 @@ svv/window-feel: make face/feel [
 ; The style sheet, written in the dialect it serves: each line is a new style, the style
 ; it starts from, and the facets that make it different.
 
+;---------------------------------------------------------------------------
+; Stock images, drawn the first time each is asked for: the logo, radio and check marks,
+; button faces and the four requester icons.
+
+stock-images: make object! [
+    made: copy []
+    recipes: [
+        logo [100x24 [
+            fill-pen 38.58.108 pen 38.58.108 box 0x0 99x23
+            pen 255.205.40 line-width 3 line 6x18 14x6 22x18 line 30x6 30x18 40x18 40x6
+            fill-pen 255.205.40 circle 58x12 6 pen 255.255.255 line 70x6 70x18 line 70x6 80x12 70x18
+        ]]
+        radio [16x16 [pen 64.64.64 fill-pen 255.255.255 circle 8x8 6]]
+        radio-on [16x16 [pen 64.64.64 fill-pen 255.255.255 circle 8x8 6 fill-pen 0.0.0 circle 8x8 3]]
+        check [16x16 [pen 64.64.64 fill-pen 255.255.255 box 1x1 14x14]]
+        check-on [16x16 [
+            pen 64.64.64 fill-pen 255.255.255 box 1x1 14x14
+            pen 0.0.128 line-width 2 line 4x8 7x11 12x4
+        ]]
+        icon [32x32 [fill-pen 38.58.108 pen 38.58.108 box 0x0 31x31 fill-pen 255.205.40 circle 16x16 9]]
+        btn-up [64x24 [gradient 0x1 110.140.190 44.80.132 pen 40.50.70 box 0x0 63x23]]
+        btn-dn [64x24 [gradient 0x1 30.60.110 84.120.170 pen 40.50.70 box 0x0 63x23]]
+        exclamation [32x32 [
+            pen 120.80.0 fill-pen 255.205.40 polygon 16x2 30x29 2x29
+            pen 0.0.0 line-width 3 line 16x10 16x20 line 16x24 16x25
+        ]]
+        help [32x32 [
+            pen 38.58.108 fill-pen 80.108.142 circle 16x16 14
+            pen 255.255.255 line-width 3 line 11x11 16x7 21x11 16x17 16x20 line 16x24 16x25
+        ]]
+        info [32x32 [
+            pen 38.58.108 fill-pen 38.58.108 circle 16x16 14
+            pen 255.255.255 line-width 3 line 16x8 16x9 line 16x13 16x24
+        ]]
+        stop [32x32 [
+            pen 128.0.0 fill-pen 220.20.60 polygon 10x2 22x2 30x10 30x22 22x30 10x30 2x22 2x10
+            pen 255.255.255 line-width 3 line 10x10 22x22 line 22x10 10x22
+        ]]
+    ]
+]
+
+load-stock: func [
+    "One of the images Dada draws for itself: logo, radio, radio-on, check, check-on, icon, btn-up, btn-dn, exclamation, help, info or stop"
+    name [word! file! string!] /local key recipe found
+][
+    key: form name
+    key: to-word copy/part key any [find key "." tail key]
+    if found: select stock-images/made key [return found]
+    if none? recipe: select stock-images/recipes key [make error! reform ["No stock image named" name]]
+    ; Drawn over a clear picture, so that what the recipe leaves alone shows what is behind.
+    found: draw to image! make face [size: first recipe color: none edge: none text: none pane: none] second recipe
+    repend stock-images/made [key found]
+    found
+]
+
 ; How get-face, set-face, clear-face and reset-face reach a face's value.
 ctx-access: make object! [
     ; The value is the text; a hidden field's real text is its data.
@@ -1166,7 +1225,7 @@ svv/style-sheet: [
     sensor: face 0x0 feel [engage: get in svvf/sensor 'engage]
     key: sensor 0x0 with [visible?: false]
 
-    base-text: face -1x-1
+    base-text: face -1x-1 with [flags: [text]]
     vtext: base-text font [color: white shadow: 1x1] bold
     text: base-text
     body: text 200x-1 wrap

@@ -16,17 +16,10 @@ import threading
 import time
 
 from checks import check, summary
+from peers import env_without_ca, make_certificate, refused_port
 
 BINARY = os.path.abspath(sys.argv[1])
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
-
-
-def env_without_ca(**extra):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("SSL_CERT_FILE", "SSL_CERT_DIR") and not k.startswith("Q2_")
-           and "proxy" not in k.lower()}
-    env.update(extra)
-    return env
 
 
 def run(code, env=None, timeout=60):
@@ -64,23 +57,6 @@ def serve(handler, tls_files=None):
         server.socket = ctx.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server.server_address[1]
-
-
-def refused_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def make_certificate(d):
-    key, cert = os.path.join(d, "key.pem"), os.path.join(d, "cert.pem")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                    "-keyout", key, "-out", cert, "-subj", "/CN=localhost",
-                    "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return key, cert
 
 
 def start_example(name, cwd):

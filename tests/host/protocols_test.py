@@ -15,6 +15,7 @@ import tempfile
 import threading
 
 from checks import check, summary
+from peers import make_certificate
 
 BINARY = os.path.abspath(sys.argv[1])
 SECRET = "s3cr3t-pass"
@@ -308,11 +309,7 @@ def main():
     # STARTTLS: taken when offered, the certificate verified (no quiet fall back to plain
     # text); the password goes only over TLS.
     with tempfile.TemporaryDirectory() as d:
-        key, cert = os.path.join(d, "key.pem"), os.path.join(d, "cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                        "-keyout", key, "-out", cert, "-subj", "/CN=localhost",
-                        "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        key, cert = make_certificate(d)
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(cert, key)
         tls_smtp = serve(type("TlsSmtp", (Smtp,), {"tls": ctx}))
