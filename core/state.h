@@ -149,6 +149,7 @@ struct Interp {
     ViewWindow* windows = nullptr;  // open window records, newest first
     bool view_running = false;      // do-events is running its loop
     int view_modal = 0;             // modal loops running
+    void* view_pointer_canvas = nullptr;  // the canvas the pointer is in: its `away` is due
     std::exception_ptr* view_pending_error = nullptr;  // raised in a toolkit callback, rethrown after it
     Value view_pending_thrown = {};  // the value a pending throw carries (the exception's copy is not seen)
     bool screen_known = false;      // the display's size has been read
@@ -180,6 +181,7 @@ struct Interp {
     bool (*port_hook)(PortAction act, const Value& port, const Value& arg, Value* out) = nullptr;
     void (*stop_sounds_hook)() = nullptr;  // close of a sound port
     bool (*window_events_hook)(double max_seconds) = nullptr;  // a round of window events
+    void (*windows_wait_hook)() = nullptr;  // wait []: until no window, or the shown pop-up, is left
 };
 
 // Built before the program runs (constant initialisation), so code that runs during the

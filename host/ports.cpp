@@ -58,8 +58,7 @@ double wait_seconds(const Value& v) {
         return ms > 0 ? ms / 1000 : -1;
     }
     case T_NONE: case T_UNSET: return 0;  // the pending events, once
-    // An empty block waits while any window is open: none is, yet.
-    case T_BLOCK: return val_len(v) == 0 ? 0 : -1;
+    case T_BLOCK: return -1;  // an empty one waits for the windows (below)
     case T_OBJECT:
         if (host_is_port(v)) {
             Value* state = field(v, "state");
@@ -97,6 +96,10 @@ NATIVE(n_wait) {
     double net_secs;
     if (a[0].type == T_BLOCK && net_wait_list(a[0], &ports, &net_secs)) {
         *out = net_wait(ports.data(), (int)ports.size(), net_secs);
+        return;
+    }
+    if (a[0].type == T_BLOCK && val_len(a[0]) == 0) {  // the windows, or the pop-up shown
+        if (vm.windows_wait_hook) vm.windows_wait_hook();
         return;
     }
     double secs = wait_seconds(a[0]);

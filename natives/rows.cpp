@@ -332,6 +332,9 @@ const NativeRow g_native_rows[] = {
     {"connected?", "value"},
     {"quit", "value"},
     {"halt", ""},
+    // Beyond the classic set: testing windows from scripts.
+    {"simulate", "window actions"},
+    {"window-image", "window"},
 };
 const int g_native_row_count = sizeof(g_native_rows) / sizeof(g_native_rows[0]);
 static_assert(sizeof(g_native_rows) / sizeof(g_native_rows[0]) <= kNativeRowsMax,

@@ -27,8 +27,9 @@ bool is_path_text(const Value& v) { return v.type == T_FILE || v.type == T_STRIN
 
 std::string text_of(const Value& v) { return std::string(val_text(v), (size_t)val_len(v)); }
 
-// A dialog belongs to the newest open window, or to none.
-PfHandle* dialog_owner() {
+// A dialog belongs to the active window, else to the newest open one, else to none.
+PfHandle* dialog_owner(const PlatformOps* p) {
+    if (PfHandle* active = p->active_window()) return active;
     for (ViewWindow* w = view_windows(); w; w = w->next)
         if (w->handle) return w->handle;
     return nullptr;
@@ -43,7 +44,7 @@ int run_modal(Show show) {
     {
         vm.view_modal++;
         struct Done { ~Done() { vm.view_modal--; } } done;
-        answer = show(p, dialog_owner());
+        answer = show(p, dialog_owner(p));
     }
     view_raise_pending();
     return answer;

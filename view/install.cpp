@@ -2,9 +2,9 @@
 #include "install.h"
 #include "eval/native.h"
 
-extern const NativeImpl lib_colour[], lib_text_metrics[], lib_draw[], lib_view[], lib_dialogs[];
+extern const NativeImpl lib_colour[], lib_text_metrics[], lib_draw[], lib_view[], lib_simulate[], lib_dialogs[];
 static const NativeImpl* const kFamilies[] = {
-    lib_colour, lib_text_metrics, lib_draw, lib_view, lib_dialogs,
+    lib_colour, lib_text_metrics, lib_draw, lib_view, lib_simulate, lib_dialogs,
 };
 
 void view_install() {

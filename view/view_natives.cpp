@@ -4,6 +4,7 @@
 #include "eval/object.h"
 #include "face_fields.h"
 #include "natives/registry.h"
+#include "events.h"
 #include "windows.h"
 
 NATIVE(n_show) {
@@ -16,8 +17,9 @@ NATIVE(n_unview) {
     *out = val_none();
 }
 
+// The loop of the windows: until none is open (a pop-up does not end it early).
 NATIVE(n_do_events) {
-    view_do_events();
+    view_wait_windows(false);
     *out = val_none();
 }
 

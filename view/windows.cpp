@@ -16,6 +16,7 @@
 #include "eval/func.h"
 #include "face_fields.h"
 #include "face_text.h"
+#include "events.h"
 #include "window_render.h"
 
 namespace {
@@ -33,8 +34,10 @@ constexpr int kMaxRateDepth = 13;
 constexpr int kMaxParentDepth = 9;
 
 
-void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void trace(const char* fmt, ...) {
+
+}  // namespace
+
+void view_trace(const char* fmt, ...) {
     if (!view_trace_on()) return;
     va_list ap;
     va_start(ap, fmt);
@@ -87,15 +90,14 @@ void screen_known() {
     if (view.type == T_OBJECT) set_field(view, "screen-size", val_pair(vm.screen_w, vm.screen_h));
 }
 
-void notice(const PfNotice* n, void*);
-
 const PlatformOps* pf() {
     const PlatformOps* p = platform();
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
-        p->set_notice(notice, nullptr);
+        p->set_notice(view_notice, nullptr);
         vm.window_events_hook = view_pump_events;
+        vm.windows_wait_hook = [] { view_wait_windows(true); };
         screen_known();
     }
     return p;
@@ -161,7 +163,6 @@ Value child_size(const Value& face) {
 
 int clamp_int(int64_t v) { return (int)std::clamp<int64_t>(v, -(1 << 24), 1 << 24); }
 
-struct Found { ViewWindow* window; ChildControl* child; };
 Found find_handle(PfHandle* h) {
     for (ViewWindow* w = vm.windows; w; w = w->next) {
         if (w->handle == h) return {w, nullptr};
@@ -203,108 +204,29 @@ void paint(const PfNotice* n) {
     pf()->present(n->target, px.data(), W, H);
 }
 
-void run_action(ViewWindow* w, const Value& face) {
-    Value action = face_field(face, "action");
-    view_sync_controls(w);
-    if (is_func_type(action.type)) {
-        Value args[2] = {face, face_field(face, "data")};
-        fn_call(action.fn, args, 2);
-    } else if (action.type == T_BLOCK) {
-        ev_block_here(action.ser);
-    } else {
-        return;
-    }
-    trace("[action] reposition");
-    for (ViewWindow* x = vm.windows; x; x = x->next)
-        if (x == w && w->handle) view_reposition_children(w);
-}
-
-void handle_notice(const PfNotice* n) {
-    switch (n->type) {
-    case PF_PAINT: paint(n); break;
-    case PF_DESTROY: {
-        Found f = find_handle(n->target);
-        if (f.child) f.child->handle = nullptr;
-        else if (f.window) {
-            f.window->handle = nullptr;
-            for (ChildControl* c = f.window->children; c; c = c->next) c->handle = nullptr;
-            if (!any_window_open()) vm.view_running = false;
-        }
-        break;
-    }
-    case PF_CLOSE: {
-        // Closing a window takes its face out of the screen's pane, so a later show of the
-        // screen face does not open it again.
-        Found f = find_handle(n->target);
-        if (!f.window || f.child) break;
-        Value pane = face_field(view_screen_face(), "pane");
-        if (pane.type == T_BLOCK) {
-            for (int64_t i = 0; i < val_len(pane); i++)
-                if (same_face(val_head(pane)[i], f.window->face)) {
-                    Series* s = pane.ser;
-                    int64_t at = val_pos(pane) + i;
-                    ser_touch(s);
-                    for (int64_t k = at; k + 1 < s->len; k++) *ser_at(s, k) = *ser_at(s, k + 1);
-                    ser_set_len(s, s->len - 1);
-                    break;
-                }
-        }
-        close_window(f.window);
-        if (!any_window_open()) vm.view_running = false;
-        break;
-    }
-    case PF_CLICK: {
-        Found f = find_handle(n->target);
-        if (!f.child) break;
-        if (f.child->kind == CK_BUTTON) run_action(f.window, f.child->face);
-        else view_sync_controls(f.window);
-        break;
-    }
-    case PF_FOCUS: {
-        Found f = find_handle(n->target);
-        if (!f.child || !n->flag || (f.child->kind != CK_FIELD && f.child->kind != CK_AREA)) break;
-        set_field(view_screen_face(), "focal-face", f.child->face);
-        frm_set(view_root(), sym_intern("focal-face"), f.child->face);
-        break;
-    }
-    case PF_TIMER: trace("[timer] wp=%u", 1u); break;
-    case PF_RESIZE: {
-        Found f = find_handle(n->target);
-        if (f.window && !f.child) pf()->invalidate(f.window->handle);
-        break;
-    }
-    default: break;
-    }
-}
-
 // Callbacks come through the window system's C frames: nothing may unwind through them.
-void notice(const PfNotice* n, void*) {
+int view_notice(const PfNotice* n, void*) {
     try {
-        handle_notice(n);
+        return view_dispatch(n);
     } catch (ThrowSignal& t) {
         // Until it is rethrown the thrown value lies in the exception's own memory, which no
         // collection looks at, while later notices and layouts allocate.
-        if (pending_error()) return;
+        if (pending_error()) return 0;
         pending_error() = std::current_exception();
         vm.view_pending_thrown = t.value;
     } catch (...) {
         if (!pending_error()) pending_error() = std::current_exception();
     }
+    return 0;
 }
+
+namespace {
 
 void run_deferred_layouts() {
     for (ViewWindow* w = vm.windows; w; w = w->next)
         if (w->relayout) view_layout_children(w);
 }
 
-void rethrow_pending() {
-    run_deferred_layouts();
-    if (!pending_error()) return;
-    std::exception_ptr e = pending_error();
-    pending_error() = nullptr;
-    val_clear(&vm.view_pending_thrown);  // the exception is on its way to its catch now
-    std::rethrow_exception(e);
-}
 
 int64_t rate_below(const Value& face, int depth) {
     if (face.type != T_OBJECT || depth > kMaxRateDepth) return 0;
@@ -321,6 +243,15 @@ int64_t rate_below(const Value& face, int depth) {
 }
 
 }  // namespace
+
+void view_rethrow_pending() {
+    run_deferred_layouts();
+    if (!pending_error()) return;
+    std::exception_ptr e = pending_error();
+    pending_error() = nullptr;
+    val_clear(&vm.view_pending_thrown);  // the exception is on its way to its catch now
+    std::rethrow_exception(e);
+}
 
 // The interpreter's global words and its Ctrl-C flag: the only two places this file
 // touches interpreter state directly.
@@ -402,7 +333,7 @@ Value view_focal_face() {
     if (f.type != T_OBJECT) f = get_global("focal-face");
     if (view_trace_on()) {
         Value style = face_field(f, "style");
-        trace("[focusdbg] focal type=%d style=%s", (int)f.type,
+        view_trace("[focusdbg] focal type=%d style=%s", (int)f.type,
               f.type != T_OBJECT ? "(nonobj)" : style.type == T_WORD ? style.word.sym->text : "(noword)");
     }
     return f.type == T_OBJECT ? f : val_none();
@@ -462,7 +393,7 @@ void view_reposition_children(ViewWindow* w) {
         if (view_trace_on()) {
             Value t = face_field(c->face, "text");
             std::string txt = t.type == T_STRING ? host_text(t) : "?";
-            trace("[repos] %s %d,%d %dx%d", txt.c_str(), clamp_int(off.pair.x), clamp_int(off.pair.y),
+            view_trace("[repos] %s %d,%d %dx%d", txt.c_str(), clamp_int(off.pair.x), clamp_int(off.pair.y),
                   cw, ch);
         }
     }
@@ -503,7 +434,7 @@ void view_show_one_window(const Value& face) {
     if (view_trace_on()) {
         Value t = face_field(face, "text");
         std::string txt = t.type == T_STRING ? host_text(t) : "(none)";
-        trace("[view] Show_One_Window text=%s size=%dx%d hwnd=%p", txt.c_str(), (int)client.pair.x,
+        view_trace("[view] Show_One_Window text=%s size=%dx%d hwnd=%p", txt.c_str(), (int)client.pair.x,
               (int)client.pair.y, (void*)w->handle);
     }
     if (!w->handle) {
@@ -514,7 +445,7 @@ void view_show_one_window(const Value& face) {
         if (!w->handle) return;
         vm.view_running = true;
         p->raise(w->handle);
-        trace("[activate] hwnd=%p fg=%p act=%p", (void*)w->handle, (void*)w->handle, (void*)w->handle);
+        view_trace("[activate] hwnd=%p fg=%p act=%p", (void*)w->handle, (void*)w->handle, (void*)w->handle);
     } else {
         int cw = 0, ch = 0;
         p->client_size(w->handle, &cw, &ch);
@@ -524,14 +455,31 @@ void view_show_one_window(const Value& face) {
     if (!w->handle) return;
     int64_t ms = window_rate_ms(face);
     p->set_timer(w->handle, (int)ms);
-    trace("[rate] ms=%d", (int)ms);
+    view_trace("[rate] ms=%d", (int)ms);
 }
+
+namespace {
+// A block shows each face in it, and each block in it; a block that holds itself (at any
+// depth) is shown once.
+void show_block(const Value& v, std::vector<Series*>& path) {
+    if (std::find(path.begin(), path.end(), v.ser) != path.end()) return;
+    if ((int)path.size() >= kMaxNesting) raise_stack_overflow();
+    stack_check();
+    path.push_back(v.ser);
+    std::vector<Value> items(val_head(v), val_head(v) + val_len(v));
+    GcRootCells kept_items(items.data(), items.size());  // handlers may change the pane
+    for (const Value& e : items) {
+        if (e.type == T_BLOCK) show_block(e, path);
+        else view_show(e);
+    }
+    path.pop_back();
+}
+}  // namespace
 
 void view_show(const Value& v) {
     if (v.type == T_BLOCK) {
-        std::vector<Value> items(val_head(v), val_head(v) + val_len(v));
-        GcRootCells kept_items(items.data(), items.size());  // handlers may change the pane
-        for (const Value& e : items) view_show(e);
+        std::vector<Series*> path;
+        show_block(v, path);
         return;
     }
     if (v.type != T_OBJECT) return;
@@ -553,12 +501,12 @@ void view_show(const Value& v) {
         return;
     }
     if (in_screen_pane(v)) { view_show_one_window(v); return; }
-    trace("[show] child face");
+    view_trace("[show] child face");
     Found f = find_child_face(v);
     if (view_trace_on()) {
         Value focal = view_focal_face();
         Value style = face_field(focal, "style");
-        trace("[show] entry=%p owner=%p hwnd=%p kind=%d focal-style=%s match=%d", (void*)f.child, (void*)f.window,
+        view_trace("[show] entry=%p owner=%p hwnd=%p kind=%d focal-style=%s match=%d", (void*)f.child, (void*)f.window,
               f.child ? (void*)f.child->handle : nullptr, f.child ? f.child->kind : -1,
               style.type == T_WORD ? style.word.sym->text : "?", same_face(focal, v) ? 1 : 0);
     }
@@ -570,7 +518,7 @@ void view_show(const Value& v) {
     if ((f.child->kind == CK_FIELD || f.child->kind == CK_AREA) && same_face(view_focal_face(), v) && f.window->handle) {
         p->raise(f.window->handle);
         p->focus(f.child->handle);
-        trace("[focus] hwnd=%p top=%p focus=%p active=%p", (void*)f.child->handle, (void*)f.window->handle,
+        view_trace("[focus] hwnd=%p top=%p focus=%p active=%p", (void*)f.child->handle, (void*)f.window->handle,
               (void*)f.child->handle, (void*)f.window->handle);
     }
 }
@@ -583,18 +531,7 @@ void view_unview_all() {
 bool view_pump_events(double max_seconds) {
     if (!platform_opened() || !vm.windows) return false;
     pf()->pump(max_seconds);
-    rethrow_pending();
+    view_rethrow_pending();
     return true;
 }
 
-void view_do_events() {
-    vm.view_running = true;
-    vm.view_modal++;
-    struct Done { ~Done() { vm.view_modal--; } } done;
-    while (vm.view_running && any_window_open()) {
-        pf()->pump(0.05);
-        rethrow_pending();
-        leave_on_interrupt();
-    }
-    vm.view_running = false;
-}

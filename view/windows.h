@@ -22,6 +22,22 @@ struct ViewWindow {
 enum ControlKind { CK_CANVAS, CK_BUTTON, CK_FIELD, CK_AREA, CK_CHECK, CK_RADIO, CK_SLIDER, CK_PROGRESS };
 
 ViewWindow* view_windows();  // newest first
+
+// A window or control record found by its platform handle (both null when none has it).
+struct Found { ViewWindow* window; ChildControl* child; };
+Found find_handle(PfHandle* h);
+Found find_child_face(const Value& face);
+ViewWindow* window_of_face(const Value& face);
+bool same_face(const Value& a, const Value& b);
+void set_field(const Value& obj, const char* name, const Value& v);
+bool any_window_open();
+bool in_screen_pane(const Value& face);
+void close_window(ViewWindow* w);
+const PlatformOps* pf();  // the backend, with Dada's notice callback installed
+void paint(const PfNotice* n);
+int view_notice(const PfNotice* n, void*);  // the callback: never unwinds into the toolkit
+// Raises, after the toolkit returned, what a callback raised; runs deferred layouts first.
+void view_rethrow_pending();
 bool view_running();
 void view_set_running(bool on);
 
@@ -47,10 +63,10 @@ void view_screen_size(int* w, int* h);
 // caller waits by itself. Errors raised by face code inside window-system
 // callbacks are raised here, after the window system has returned.
 bool view_pump_events(double max_seconds);
-// The blocking loop of the do-events native: until the running flag is cleared.
-void view_do_events();
 
 bool view_trace_on();
+// A Q2_VIEW_DEBUG line on standard output.
+void view_trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 Frame* view_root();        // the global words
 void leave_on_interrupt();  // raises the interrupt when Ctrl-C was pressed
 // Raises the error face code raised inside a window-system callback, once the window

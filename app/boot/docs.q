@@ -25,6 +25,9 @@ words [
         'word "Holds the series" body "Evaluated at each position"]
 
     ; ---- the view layer ----
+    simulate ["Acts on an open window of the in-memory window system as its user would: clicks, keys, ticks, resizing, closing."
+        window "The window face" actions "Commands: click down up move double-click leave key type tick resize close, shift control alt"]
+    window-image ["What an open window of the in-memory window system shows, as an image." window "The window face"]
     native-get-face ["The built-in get-face, which get-face falls back on." face "The face"]
     native-set-face ["The built-in set-face, which set-face falls back on." face "The face" value "The new value"]
     access-of ["A function of a face's access object, or none." face "The face" name "The function's name"]

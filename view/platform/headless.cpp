@@ -34,6 +34,8 @@ std::vector<PfHandle*> g_windows;  // newest first, live only
 PfHandle* g_focus = nullptr;
 PfHandle* g_painting = nullptr;    // the handle whose PF_PAINT is being answered
 PfHandle* g_paint_window = nullptr;
+PfHandle* g_pointer_window = nullptr;  // where the pointer last was, in client coordinates
+int g_pointer_x = 0, g_pointer_y = 0;
 constexpr int kScreenW = 1024, kScreenH = 768;
 
 double now_seconds() {
@@ -41,8 +43,8 @@ double now_seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void deliver(PfNotice n) {
-    if (g_notice) g_notice(&n, g_ctx);
+int deliver(PfNotice n) {
+    return g_notice ? g_notice(&n, g_ctx) : 0;
 }
 
 bool is_live(PfHandle* h) {
@@ -287,6 +289,20 @@ int hl_pump(double max_seconds) {
     return delivered;
 }
 
+void hl_pointer_position(PfHandle* w, int* x, int* y) {
+    bool here = is_live(w) && w == g_pointer_window;
+    *x = here ? g_pointer_x : 0;
+    *y = here ? g_pointer_y : 0;
+}
+void hl_window_position(PfHandle* w, int* x, int* y) {
+    *x = is_live(w) ? w->x : 0;
+    *y = is_live(w) ? w->y : 0;
+}
+void hl_move_window(PfHandle* w, int x, int y) {
+    if (is_live(w) && !w->window) { w->x = x; w->y = y; }
+}
+PfHandle* hl_active_window() { return g_windows.empty() ? nullptr : g_windows.front(); }
+
 // Dialogs answer from the queue at once: a script under test has set what the user does.
 struct DialogAnswer {
     bool chosen;
@@ -321,6 +337,7 @@ const PlatformOps kHeadless = {
     hl_set_title, hl_set_client_size, hl_client_size, hl_move_child, hl_raise,
     hl_set_text, hl_get_text, hl_set_checked, hl_get_checked, hl_set_font, hl_focus,
     hl_set_timer, hl_invalidate, hl_present, hl_line_height, hl_text_mask, hl_pump,
+    hl_pointer_position, hl_window_position, hl_move_window, hl_active_window,
     hl_request_file, hl_alert};
 
 }  // namespace
@@ -358,14 +375,38 @@ void window_rect(PfHandle* w, int* x, int* y, int* cw, int* ch) {
     if (!is_live(w)) { *x = *y = *cw = *ch = 0; return; }
     *x = w->x; *y = w->y; *cw = w->w; *ch = w->h;
 }
-void inject(const PfNotice& n) {
+// A character typed into an edit control: UTF-8 appended, Backspace takes the last one.
+void type_key(PfHandle* c, uint32_t key) {
+    if (key == 8) {
+        while (!c->text.empty() && ((unsigned char)c->text.back() & 0xC0) == 0x80) c->text.pop_back();
+        if (!c->text.empty()) c->text.pop_back();
+    } else if (pf_key_is_char(key)) {
+        char buf[4];
+        c->text.append(buf, (size_t)pf_utf8(key, buf));
+    } else if (key == 13 && c->kind == PF_AREA) {
+        c->text += '\n';
+    }
+    if (c->window) c->window->dirty = true;
+}
+
+int inject(const PfNotice& n) {
     PfHandle* h = n.target;
-    if (!is_live(h)) return;
+    if (!is_live(h)) return 0;
+    if (n.type == PF_DOWN || n.type == PF_UP || n.type == PF_MOVE) {
+        g_pointer_window = h->window ? h->window : h;
+        g_pointer_x = n.x + (h->window ? h->x : 0);
+        g_pointer_y = n.y + (h->window ? h->y : 0);
+    }
     if (n.type == PF_CLICK && (h->kind == PF_CHECK)) h->checked = !h->checked;
     if (n.type == PF_CLICK && h->kind == PF_RADIO) hl_set_checked(h, 1);
     if (n.type == PF_RESIZE && !h->window) { h->w = std::max(n.w, 1); h->h = std::max(n.h, 1); h->dirty = true; }
     if (n.type == PF_FOCUS && n.flag) g_focus = h;
-    deliver(n);
+    int handled = deliver(n);
+    PfHandle* focus = g_focus;
+    if (n.type == PF_KEY && !handled && is_live(focus) && (focus->kind == PF_FIELD || focus->kind == PF_AREA) &&
+        focus->window == (h->window ? h->window : h) && !(n.mods & (PF_MOD_CTRL | PF_MOD_ALT)))
+        type_key(focus, n.key);
+    return handled;
 }
 void type_text(PfHandle* c, const char* text) {
     if (is_live(c)) c->text += text;

@@ -40,13 +40,15 @@ struct PfNotice {
     int x, y;      // pointer position, local to the target
     int w, h;      // PF_PAINT: the target's size; PF_RESIZE: the new client size
     int button;    // 1 left, 2 middle, 3 right
-    int count;     // clicks: 2 for a double click
+    int count;     // PF_DOWN: 2 for the second press of a double click
     uint32_t key;  // PF_KEY
     int mods;      // PF_MOD_* held
     int flag;      // PF_FOCUS / PF_ACTIVATE state; PF_PAINT_* for PF_PAINT
 };
 
-typedef void (*PfNoticeFn)(const PfNotice* n, void* ctx);
+// Answers 1 when Dada consumed the notice: a consumed PF_KEY (and the character it would
+// type) never reaches the focused control.
+typedef int (*PfNoticeFn)(const PfNotice* n, void* ctx);
 
 // What a file requester shows. A filter is a label and its patterns ("*.c;*.h").
 struct PfFileRequest {
@@ -108,6 +110,13 @@ struct PlatformOps {
     // any notice was delivered.
     int (*pump)(double max_seconds);
 
+    // The pointer in a top-level window's client coordinates (0x0 when unknown).
+    void (*pointer_position)(PfHandle* window, int* x, int* y);
+    // The outer window's top-left corner on the screen, and moving it there.
+    void (*window_position)(PfHandle* window, int* x, int* y);
+    void (*move_window)(PfHandle* window, int x, int y);
+    PfHandle* (*active_window)(void);  // the active top-level window, or null
+
     // Modal dialogs over `owner` (or none), run to their end; the other windows' notices
     // keep coming meanwhile. The file requester hands each chosen full path to `take` and
     // answers 1, or answers 0 when cancelled or when it cannot be shown.
@@ -119,6 +128,19 @@ struct PlatformOps {
 // Entry point the toolkit plugin exports: its operations, or null when no display opens.
 typedef const PlatformOps* (*PfPluginEntry)(void);
 #define PF_PLUGIN_ENTRY "quarn_platform_open"
+}
+
+// A key code that stands for a character (not one of the PF_KEY_* codes).
+inline bool pf_key_is_char(uint32_t key) {
+    return key >= 32 && key != 127 && key < 0x110000 && !(key >= PF_KEY_UP && key < PF_KEY_F1 + 12);
+}
+// The UTF-8 bytes of a character code; answers their count.
+inline int pf_utf8(uint32_t cp, char out[4]) {
+    static const uint8_t lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    int n = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    for (int i = n - 1; i > 0; i--, cp >>= 6) out[i] = (char)(0x80 | (cp & 0x3F));
+    out[0] = (char)(n == 1 ? cp : (lead[n] | cp));
+    return n;
 }
 
 // The backend in use, chosen and opened on first call: the toolkit plugin when a display
@@ -143,8 +165,10 @@ int timer_ms(PfHandle* window);
 const char* title(PfHandle* window);
 void window_rect(PfHandle* window, int* x, int* y, int* w, int* h);
 // Delivers a notice as if the user had acted (the state change is made first: a check
-// toggles on PF_CLICK, a window's size changes on PF_RESIZE).
-void inject(const PfNotice& n);
+// toggles on PF_CLICK, a window's size changes on PF_RESIZE, a pointer notice moves the
+// pointer). Answers what the callback answered; a key it did not consume types its
+// character into the focused edit control, as a real one would.
+int inject(const PfNotice& n);
 // Types text into an edit control.
 void type_text(PfHandle* child, const char* text);
 // Dialogs never wait: each takes the next answer set here in advance, and an empty queue

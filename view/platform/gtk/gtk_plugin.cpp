@@ -3,6 +3,7 @@
 // native controls are GTK's own, except that buttons are painted by Dada. Written without
 // the C++ library so the plugin carries no runtime of its own.
 #include <gtk/gtk.h>
+#include <cstdlib>
 #include <cstring>
 #include "gtk_dialogs.h"
 #include "view/platform/platform.h"
@@ -31,9 +32,9 @@ static int g_delivered;
 
 static bool live(PfHandle* h) { return h && g_live && g_hash_table_contains(g_live, h); }
 
-static void deliver(PfNotice n) {
+static int deliver(PfNotice n) {
     g_delivered = 1;
-    if (g_notice) g_notice(&n, g_ctx);
+    return g_notice ? g_notice(&n, g_ctx) : 0;
 }
 
 static PfNotice notice(int type, PfHandle* h) {
@@ -111,13 +112,33 @@ static void on_active(GObject* o, GParamSpec*, gpointer data) {
     deliver(n);
 }
 
-static gboolean on_button(GtkWidget*, GdkEventButton* e, gpointer data) {
-    if (e->type == GDK_3BUTTON_PRESS) return FALSE;
+// Whether a press is the second of a double click: the toolkit reports that only after
+// the press itself, so it is told here from the previous press, as the toolkit tells it.
+static bool second_press(GtkWidget* w, GdkEventButton* e) {
+    static guint32 last_time;
+    static double last_x, last_y;
+    static guint last_button;
+    static bool armed;
+    int max_ms = 400, max_dist = 5;
+    g_object_get(gtk_widget_get_settings(w), "gtk-double-click-time", &max_ms, "gtk-double-click-distance",
+                 &max_dist, NULL);
+    bool second = armed && e->button == last_button && e->time - last_time <= (guint32)max_ms &&
+                  std::abs(e->x_root - last_x) <= max_dist && std::abs(e->y_root - last_y) <= max_dist;
+    armed = !second;  // a third press starts a new pair
+    last_time = e->time;
+    last_x = e->x_root;
+    last_y = e->y_root;
+    last_button = e->button;
+    return second;
+}
+
+static gboolean on_button(GtkWidget* w, GdkEventButton* e, gpointer data) {
+    if (e->type == GDK_2BUTTON_PRESS || e->type == GDK_3BUTTON_PRESS) return TRUE;
     PfNotice n = notice(e->type == GDK_BUTTON_RELEASE ? PF_UP : PF_DOWN, (PfHandle*)data);
     n.x = (int)e->x;
     n.y = (int)e->y;
     n.button = (int)e->button;
-    n.count = e->type == GDK_2BUTTON_PRESS ? 2 : 1;
+    n.count = e->type == GDK_BUTTON_PRESS && second_press(w, e) ? 2 : 1;
     n.mods = mods_of(e->state);
     deliver(n);
     return TRUE;
@@ -165,8 +186,7 @@ static gboolean on_key(GtkWidget*, GdkEventKey* e, gpointer data) {
     PfNotice n = notice(PF_KEY, (PfHandle*)data);
     n.key = k;
     n.mods = mods_of(e->state);
-    deliver(n);
-    return FALSE;  // edit controls still take the key
+    return deliver(n) ? TRUE : FALSE;  // a key Dada did not take goes on to the control
 }
 
 static gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
@@ -178,8 +198,11 @@ static gboolean on_focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
 
 static int g_quiet;  // check states set by Dada itself are not the user's clicks
 
-static void on_click(GtkWidget*, gpointer data) {
-    if (!g_quiet) deliver(notice(PF_CLICK, (PfHandle*)data));
+static void on_click(GtkWidget* w, gpointer data) {
+    PfHandle* h = (PfHandle*)data;
+    // A radio that was turned off by its neighbour's click was not clicked itself.
+    if (g_quiet || (live(h) && h->kind == PF_RADIO && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)))) return;
+    deliver(notice(PF_CLICK, h));
 }
 
 static gboolean on_timer(gpointer data) {
@@ -502,6 +525,36 @@ static int gk_pump(double max_seconds) {
     return g_delivered;
 }
 
+static void gk_pointer_position(PfHandle* h, int* x, int* y) {
+    *x = *y = 0;
+    if (!live(h) || h->window) return;
+    GdkWindow* gw = gtk_widget_get_window(h->fixed);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!gw || !pointer) return;
+    gdk_window_get_device_position(gw, pointer, x, y, nullptr);
+}
+
+static void gk_window_position(PfHandle* h, int* x, int* y) {
+    *x = *y = 0;
+    if (live(h) && !h->window) gtk_window_get_position(GTK_WINDOW(h->widget), x, y);
+}
+
+static void gk_move_window(PfHandle* h, int x, int y) {
+    if (live(h) && !h->window) gtk_window_move(GTK_WINDOW(h->widget), x, y);
+}
+
+static PfHandle* gk_active_window(void) {
+    GHashTableIter it;
+    gpointer key;
+    g_hash_table_iter_init(&it, g_live);
+    while (g_hash_table_iter_next(&it, &key, nullptr)) {
+        PfHandle* h = (PfHandle*)key;
+        if (!h->window && gtk_window_is_active(GTK_WINDOW(h->widget))) return h;
+    }
+    return nullptr;
+}
+
 static GtkWindow* owner_window(PfHandle* h) { return live(h) && !h->window ? GTK_WINDOW(h->widget) : nullptr; }
 
 static int gk_request_file(PfHandle* owner, const PfFileRequest* r, PfPathFn take, void* ctx) {
@@ -517,6 +570,7 @@ static const PlatformOps kGtk = {
     gk_set_title, gk_set_client_size, gk_client_size, gk_move_child, gk_raise,
     gk_set_text, gk_get_text, gk_set_checked, gk_get_checked, gk_set_font, gk_focus,
     gk_set_timer, gk_invalidate, gk_present, gk_line_height, gk_text_mask, gk_pump,
+    gk_pointer_position, gk_window_position, gk_move_window, gk_active_window,
     gk_request_file, gk_alert};
 
 extern "C" __attribute__((visibility("default"))) const PlatformOps* quarn_platform_open(void) {
