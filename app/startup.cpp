@@ -17,6 +17,7 @@
 #include "host/hooks.h"
 #include "natives/registry.h"
 #include "natives/sets.h"
+#include "view/dialogs.h"
 #include "view/install.h"
 
 const char* const kVersionText = "2.7.8.3.1";
@@ -285,6 +286,7 @@ void app_startup() {
         build_prototypes(standard);
         for (const char* t : {"2-mezz", "3-protocols", "4-graphics", "5-draw", "6-view"})
             ev_block(load_boot(t).ser, vm.root);
+        set_root("dialog-answers", view_dialog_answers_native());
         if (!getenv("Q2_SKIP_VIEW")) {
             Value desk = load_boot("7-desktop");
             app_run_module(desk, "Dada Desktop");

@@ -156,6 +156,7 @@ struct Interp {
     int view_painting = 0;          // canvases being painted: no layout meanwhile
     int screen_w = 1024, screen_h = 768;
     int render_depth = 0;           // nested panes being rendered
+    Value view_dialogs_shown = {};  // in-memory window system: dialogs shown, for dialog-answers
 
     // ---- extension hooks, filled by the layers that provide them; null: not available
     // The host path a file! or string! names, relative ones against system/script/path

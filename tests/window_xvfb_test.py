@@ -62,6 +62,37 @@ def free_display():
     raise SystemExit("no free display number")
 
 
+def skip_reason(binary, tools):
+    """Why an X server test cannot run here, or None."""
+    for tool in tools:
+        if not shutil.which(tool):
+            return f"{tool} missing"
+    if not os.path.exists(os.path.join(os.path.dirname(binary), "quarn-view-gtk.so")):
+        return "no GTK plugin beside the interpreter"
+    return None
+
+
+def start_xvfb(screen):
+    """A private X server of the given screen size ("640x480x24"), ready: (process, display)."""
+    n = free_display()
+    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", screen, "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            break
+        time.sleep(0.05)
+    return xvfb, f":{n}"
+
+
+def stop(app, xvfb, tmp):
+    """Ends the interpreter if it still runs and the X server, and removes the files."""
+    if app and app.poll() is None:
+        app.kill()
+    xvfb.terminate()
+    xvfb.wait(timeout=10)
+    shutil.rmtree(tmp, ignore_errors=True)
+
+
 def region_mismatches(shot, predicted, ox, oy):
     bad = []
     for (rx, ry, rw, rh) in REGIONS:
@@ -76,12 +107,9 @@ def region_mismatches(shot, predicted, ox, oy):
 def main():
     binary = os.path.abspath(sys.argv[1])
     keep = sys.argv[2] if len(sys.argv) > 2 else None
-    for tool in ("Xvfb", "import", "convert", "xdotool"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} missing")
-            return 0
-    if not os.path.exists(os.path.join(os.path.dirname(binary), "quarn-view-gtk.so")):
-        print("skipped: no GTK plugin beside the interpreter")
+    skip = skip_reason(binary, ("Xvfb", "import", "convert", "xdotool"))
+    if skip:
+        print("skipped:", skip)
         return 0
     # The toolkit is a plugin loaded on the first window operation, never linked in.
     libs = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
@@ -100,16 +128,10 @@ def main():
     predicted = raw_rgb(os.path.join(tmp, "predicted1.png"))
     assert predicted[:2] == (320, 240), predicted[:2]
 
-    n = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb("640x480x24")
     app = None
     try:
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                break
-            time.sleep(0.05)
-        xenv = dict(os.environ, DISPLAY=f":{n}", NO_AT_BRIDGE="1")
+        xenv = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
         xenv.pop("Q2_HEADLESS", None)
         xenv.pop("WAYLAND_DISPLAY", None)
         with open(script, "w") as f:
@@ -120,7 +142,7 @@ def main():
         bad = None
         for _ in range(40):  # the window maps and paints asynchronously
             time.sleep(0.25)
-            subprocess.run(["import", "-display", f":{n}", "-window", "root", shot_png], check=True,
+            subprocess.run(["import", "-display", display, "-window", "root", shot_png], check=True,
                            capture_output=True)
             shot = raw_rgb(shot_png)
             bad = region_mismatches(shot, predicted, *ORIGIN)
@@ -150,18 +172,14 @@ def main():
         if lines[-5:] != ["shown", '["typedxy" false false true]', "closed", "0", "640x480"]:
             print("unexpected output:", out)
             return 1
-        subprocess.run(["import", "-display", f":{n}", "-window", "root", shot_png], check=True, capture_output=True)
+        subprocess.run(["import", "-display", display, "-window", "root", shot_png], check=True, capture_output=True)
         if not region_mismatches(raw_rgb(shot_png), predicted, *ORIGIN):
             print("the window is still on the screen after unview")
             return 1
         print("ok")
         return 0
     finally:
-        if app and app.poll() is None:
-            app.kill()
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
-        shutil.rmtree(tmp, ignore_errors=True)
+        stop(app, xvfb, tmp)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,12 +313,42 @@ void hl_move_window(PfHandle* w, int x, int y) {
 }
 PfHandle* hl_active_window() { return g_windows.empty() ? nullptr : g_windows.front(); }
 
+// Dialogs answer from the queue at once: a script under test has set what the user does.
+struct DialogAnswer {
+    bool chosen;
+    std::vector<std::string> paths;
+};
+std::deque<DialogAnswer> g_answers;
+
+DialogAnswer next_answer() {
+    if (g_answers.empty()) return {false, {}};
+    DialogAnswer a = std::move(g_answers.front());
+    g_answers.pop_front();
+    return a;
+}
+
+// While a real dialog is up the other windows still repaint and tick: what is due now is
+// delivered before the answer.
+int hl_request_file(PfHandle*, const PfFileRequest*, PfPathFn take, void* ctx) {
+    run_pending();
+    DialogAnswer a = next_answer();
+    if (!a.chosen) return 0;
+    for (const std::string& p : a.paths) take(p.c_str(), ctx);
+    return 1;
+}
+
+void hl_alert(PfHandle*, const char*, const char*) {
+    run_pending();
+    next_answer();
+}
+
 const PlatformOps kHeadless = {
     "headless", hl_set_notice, hl_screen_size, hl_window_new, hl_child_new, hl_destroy,
     hl_set_title, hl_set_client_size, hl_client_size, hl_move_child, hl_raise,
     hl_set_text, hl_get_text, hl_set_checked, hl_get_checked, hl_set_font, hl_focus,
     hl_set_timer, hl_invalidate, hl_present, hl_line_height, hl_text_mask, hl_pump,
-    hl_pointer_position, hl_window_position, hl_move_window, hl_active_window};
+    hl_pointer_position, hl_window_position, hl_move_window, hl_active_window,
+    hl_request_file, hl_alert};
 
 }  // namespace
 
@@ -389,5 +420,11 @@ int inject(const PfNotice& n) {
 }
 void type_text(PfHandle* c, const char* text) {
     if (is_live(c)) c->text += text;
+}
+void clear_dialog_answers() { g_answers.clear(); }
+void add_dialog_answer(int chosen, const char* const* paths, int n) {
+    DialogAnswer a{chosen != 0, {}};
+    for (int i = 0; i < n; i++) a.paths.emplace_back(paths[i]);
+    g_answers.push_back(std::move(a));
 }
 }  // namespace headless

@@ -50,6 +50,19 @@ struct PfNotice {
 // type) never reaches the focused control.
 typedef int (*PfNoticeFn)(const PfNotice* n, void* ctx);
 
+// What a file requester shows. A filter is a label and its patterns ("*.c;*.h").
+struct PfFileRequest {
+    const char* title;
+    const char* directory;  // where it opens; "" leaves it to the window system
+    const char* name;       // the proposed file name; "" for none
+    const char* const* filter_labels;
+    const char* const* filter_patterns;
+    int filter_count;
+    int multiple;  // open dialogs: several files may be chosen
+    int save;      // a save dialog that asks before overwriting; else open, existing files only
+};
+typedef void (*PfPathFn)(const char* path, void* ctx);
+
 struct PfFont {
     const char* name;  // typeface
     int height;        // character height in pixels
@@ -106,6 +119,13 @@ struct PlatformOps {
     void (*window_position)(PfHandle* window, int* x, int* y);
     void (*move_window)(PfHandle* window, int x, int y);
     PfHandle* (*active_window)(void);  // the active top-level window, or null
+
+    // Modal dialogs over `owner` (or none), run to their end; the other windows' notices
+    // keep coming meanwhile. The file requester hands each chosen full path to `take` and
+    // answers 1, or answers 0 when cancelled or when it cannot be shown.
+    int (*request_file)(PfHandle* owner, const PfFileRequest* req, PfPathFn take, void* ctx);
+    // A message box with an information sign and one button.
+    void (*alert)(PfHandle* owner, const char* caption, const char* message);
 };
 
 // Entry point the toolkit plugin exports: its operations, or null when no display opens.
@@ -154,4 +174,9 @@ void window_rect(PfHandle* window, int* x, int* y, int* w, int* h);
 int inject(const PfNotice& n);
 // Types text into an edit control.
 void type_text(PfHandle* child, const char* text);
+// Dialogs never wait: each takes the next answer set here in advance, and an empty queue
+// answers cancelled. An answer is a choice of n paths (n may be 0) or a cancel; an alert
+// takes any answer.
+void clear_dialog_answers();
+void add_dialog_answer(int chosen, const char* const* paths, int n);
 }

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <cstdlib>
 #include <cstring>
+#include "gtk_dialogs.h"
 #include "view/platform/platform.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -614,12 +615,23 @@ static PfHandle* gk_active_window(void) {
     return nullptr;
 }
 
+static GtkWindow* owner_window(PfHandle* h) { return live(h) && !h->window ? GTK_WINDOW(h->widget) : nullptr; }
+
+static int gk_request_file(PfHandle* owner, const PfFileRequest* r, PfPathFn take, void* ctx) {
+    return gtk_file_dialog_run(owner_window(owner), r, take, ctx);
+}
+
+static void gk_alert(PfHandle* owner, const char* caption, const char* message) {
+    gtk_alert_run(owner_window(owner), caption, message);
+}
+
 static const PlatformOps kGtk = {
     "gtk", gk_set_notice, gk_screen_size, gk_window_new, gk_child_new, gk_destroy,
     gk_set_title, gk_set_client_size, gk_client_size, gk_move_child, gk_raise,
     gk_set_text, gk_get_text, gk_set_checked, gk_get_checked, gk_set_font, gk_focus,
     gk_set_timer, gk_invalidate, gk_present, gk_line_height, gk_text_mask, gk_pump,
-    gk_pointer_position, gk_window_position, gk_move_window, gk_active_window};
+    gk_pointer_position, gk_window_position, gk_move_window, gk_active_window,
+    gk_request_file, gk_alert};
 
 extern "C" __attribute__((visibility("default"))) const PlatformOps* quarn_platform_open(void) {
     if (!gtk_init_check(nullptr, nullptr)) return nullptr;
