@@ -39,14 +39,14 @@ PfHandle* dialog_owner(const PlatformOps* p) {
 // still run, and an error one of them raised comes out once the dialog is gone.
 template <class Show>
 int run_modal(Show show) {
-    const PlatformOps* p = platform();
+    const PlatformOps* p = pf();
     int answer;
     {
         vm.view_modal++;
         struct Done { ~Done() { vm.view_modal--; } } done;
         answer = show(p, dialog_owner(p));
     }
-    view_raise_pending();
+    view_rethrow_pending();
     return answer;
 }
 

@@ -266,8 +266,6 @@ void leave_on_interrupt() {
     throw Interrupted{};
 }
 
-void view_raise_pending() { rethrow_pending(); }
-
 bool view_trace_on() {
     static int on = -1;
     if (on < 0) on = getenv("Q2_VIEW_DEBUG") != nullptr;

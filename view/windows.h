@@ -69,6 +69,3 @@ bool view_trace_on();
 void view_trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 Frame* view_root();        // the global words
 void leave_on_interrupt();  // raises the interrupt when Ctrl-C was pressed
-// Raises the error face code raised inside a window-system callback, once the window
-// system has returned (after a modal dialog's own loop).
-void view_raise_pending();
