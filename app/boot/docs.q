@@ -142,7 +142,7 @@ arguments [
     block "The block"
     body "The block evaluated"
     data "The data to work on"
-    spec "The specification block"
+    spec "The block of names, types and descriptions"
     word "The word"
     words "The words"
     'word "The word set to each value"
