@@ -56,6 +56,10 @@ static gboolean on_draw(GtkWidget* w, cairo_t* cr, gpointer data) {
     PfNotice n = notice(PF_PAINT, h);
     n.w = gtk_widget_get_allocated_width(w);
     n.h = gtk_widget_get_allocated_height(w);
+    if (h->kind < 0) {  // the client area, not what a child sticking out made the GtkFixed
+        n.w = h->client_w < n.w ? h->client_w : n.w;
+        n.h = h->client_h < n.h ? h->client_h : n.h;
+    }
     if (h->kind == PF_BUTTON) {
         GtkStateFlags s = gtk_widget_get_state_flags(w);
         n.flag = (s & GTK_STATE_FLAG_ACTIVE ? PF_PAINT_PRESSED : 0) | (s & GTK_STATE_FLAG_INSENSITIVE ? PF_PAINT_DISABLED : 0);
@@ -240,6 +244,22 @@ static PfHandle* new_handle(PfHandle* window, int kind, GtkWidget* widget) {
     return h;
 }
 
+// The clipping scrolled window of a top-level window never scrolls its client area.
+static gboolean on_scroll_swallowed(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
+// Controls are exactly the size their face asks for: the theme's minimum heights and
+// vertical padding (an entry is 34 pixels tall by default) would make them overlap the
+// faces below them.
+static void size_exactly(GtkWidget* w) {
+    static GtkCssProvider* css = nullptr;
+    if (!css) {
+        css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "* { min-height: 0; padding-top: 0; padding-bottom: 0; }", -1, nullptr);
+    }
+    gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 static PfHandle* gk_window_new(const char* title, int x, int y, int w, int h) {
     GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     PfHandle* hd = new_handle(nullptr, -1, win);
@@ -248,8 +268,17 @@ static PfHandle* gk_window_new(const char* title, int x, int y, int w, int h) {
     gtk_window_set_default_size(GTK_WINDOW(win), w, h);
     hd->client_w = w;
     hd->client_h = h;
+    // A GtkFixed asks for room for all its children, so the window would grow to hold one
+    // placed partly outside it. Held in a scrolled window that shows no scroll bars and asks
+    // for nothing, the client area keeps its size and clips such a child, as it should.
+    GtkWidget* clip = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+    g_signal_connect(clip, "scroll-event", G_CALLBACK(on_scroll_swallowed), nullptr);
     hd->fixed = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(win), hd->fixed);
+    gtk_container_add(GTK_CONTAINER(clip), hd->fixed);
+    GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(clip));
+    if (GTK_IS_VIEWPORT(viewport)) gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+    gtk_container_add(GTK_CONTAINER(win), clip);
     g_signal_connect(hd->fixed, "draw", G_CALLBACK(on_draw), hd);
     g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), hd);
     g_signal_connect(win, "configure-event", G_CALLBACK(on_configure), hd);
@@ -275,6 +304,7 @@ static PfHandle* gk_child_new(PfHandle* window, int kind, const char* text, int 
         widget = gtk_scrolled_window_new(nullptr, nullptr);
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(widget), GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(widget), GTK_SHADOW_IN);
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);  // a bar always shown
         inner = gtk_text_view_new();
         gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(inner), GTK_WRAP_WORD_CHAR);
         gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(inner)), t, -1);
@@ -299,6 +329,7 @@ static PfHandle* gk_child_new(PfHandle* window, int kind, const char* text, int 
     }
     PfHandle* hd = new_handle(window, kind, widget);
     if (inner) hd->inner = inner;
+    if (kind == PF_FIELD || kind == PF_BUTTON || kind == PF_CHECK || kind == PF_RADIO) size_exactly(widget);
     gtk_widget_set_size_request(widget, w, h);
     gtk_fixed_put(GTK_FIXED(window->fixed), widget, x, y);
     switch (kind) {
