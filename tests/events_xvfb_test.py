@@ -8,12 +8,13 @@ usage: events_xvfb_test.py QUARN-VIEW
 """
 import ctypes
 import os
-import random
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_xvfb_test import skip_reason, start_xvfb, stop  # noqa: E402
 
 SCRIPT = r"""
 report: func [who act ev] [if find [down up] act [print [who act ev/offset]]]
@@ -82,37 +83,20 @@ def ask_to_close(display, window):
     x.XCloseDisplay(d)
 
 
-def free_display():
-    for _ in range(200):
-        n = random.randint(100, 900)
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise SystemExit("no free display number")
-
-
 def main():
     binary = os.path.abspath(sys.argv[1])
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} missing")
-            return 0
-    if not os.path.exists(os.path.join(os.path.dirname(binary), "quarn-view-gtk.so")):
-        print("skipped: no GTK plugin beside the interpreter")
+    skip = skip_reason(binary, ("Xvfb", "xdotool"))
+    if skip:
+        print("skipped:", skip)
         return 0
     tmp = tempfile.mkdtemp()
     script = os.path.join(tmp, "events.q")
     with open(script, "w") as f:
         f.write(SCRIPT)
-    n = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb("640x480x24")
     app = None
     try:
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                break
-            time.sleep(0.05)
-        env = dict(os.environ, DISPLAY=f":{n}", NO_AT_BRIDGE="1")
+        env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1")
         env.pop("Q2_HEADLESS", None)
         env.pop("WAYLAND_DISPLAY", None)
         app = subprocess.Popen([binary, "-q", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -137,13 +121,13 @@ def main():
         xdo("key", "F5")
         xdo("key", "Escape")
         click(60, 145)   # the button
-        ask_to_close(f":{n}", window)
+        ask_to_close(display, window)
         time.sleep(0.5)
         if app.poll() is not None:
             print("the window closed although its detect refused")
             print(app.stdout.read())
             return 1
-        ask_to_close(f":{n}", window)
+        ask_to_close(display, window)
         asked = time.time()
         out, _ = app.communicate(timeout=15)
         took = time.time() - asked
@@ -158,11 +142,7 @@ def main():
         print("ok")
         return 0
     finally:
-        if app and app.poll() is None:
-            app.kill()
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
-        shutil.rmtree(tmp, ignore_errors=True)
+        stop(app, xvfb, tmp)
 
 
 if __name__ == "__main__":
